@@ -1,0 +1,81 @@
+#include "store/Connection.h"
+
+#include "store/NoCaseText.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+namespace {
+
+std::mutex g_mutex;
+std::map<std::string, std::weak_ptr<CLibraryConnection>>& Registry() {
+    static std::map<std::string, std::weak_ptr<CLibraryConnection>> registry;
+    return registry;
+}
+
+// The same file reached by two spellings of its path must share one connection.
+std::string KeyOf(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) != nullptr) {
+        return resolved;
+    }
+    return path;
+}
+
+sqlite3* OpenChecked(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    // Opening is lazy: only reading the schema tells a database from any other file.
+    // Nothing is written to a file that fails here.
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        InstallNoCaseText(db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+} // namespace
+
+std::shared_ptr<CLibraryConnection> CLibraryConnection::Acquire(const std::string& path) {
+    if (path.empty()) {
+        return nullptr;
+    }
+    const std::string key = KeyOf(path);
+    std::lock_guard lock(g_mutex);
+    auto& registry = Registry();
+    if (auto it = registry.find(key); it != registry.end()) {
+        if (auto existing = it->second.lock()) {
+            return existing;
+        }
+        registry.erase(it);
+    }
+    sqlite3* db = OpenChecked(path);
+    if (db == nullptr) {
+        return nullptr;
+    }
+    std::shared_ptr<CLibraryConnection> connection(new CLibraryConnection(db, key));
+    registry[key] = connection;
+    return connection;
+}
+
+CLibraryConnection::~CLibraryConnection() {
+    {
+        std::lock_guard lock(g_mutex);
+        auto& registry = Registry();
+        auto it = registry.find(m_key);
+        if (it != registry.end() && it->second.expired()) {
+            registry.erase(it);
+        }
+    }
+    sqlite3_close_v2(m_db);
+}

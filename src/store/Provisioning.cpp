@@ -1,0 +1,107 @@
+#include "store/Provisioning.h"
+
+#include "store/DataFiles.h"
+#include "store/QuerySets.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool CopyData(int in, int out) {
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = read(in, buffer, sizeof buffer);
+        if (n == 0) {
+            return true;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            done += w;
+        }
+    }
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+} // namespace
+
+bool CopyFileNoOverwrite(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (lstat(to.c_str(), &st) == 0) {
+        return false;
+    }
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    // Built under a temporary name and linked into place: the link fails if the file has
+    // appeared meanwhile, and a half-written copy never carries the real name.
+    std::string temp = to + ".XXXXXX";
+    const int out = mkstemp(temp.data());
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    fchmod(out, 0644);
+    bool ok = CopyData(in, out) && fsync(out) == 0;
+    close(in);
+    ok = close(out) == 0 && ok;
+    if (ok) {
+        ok = link(temp.c_str(), to.c_str()) == 0;
+        if (!ok && errno != EEXIST) {
+            // File systems without hard links.
+            ok = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+        }
+    }
+    unlink(temp.c_str());
+    return ok;
+}
+
+void ProvisionLibraryFile(const std::string& folder) {
+    CopyFileNoOverwrite(folder + kLibraryTemplateName, folder + kLibraryFileName);
+}
+
+bool ProvisionSettingsDatabase(const std::string& folder) {
+    if (!CopyFileNoOverwrite(folder + kSettingsTemplateName, folder + kSettingsDatabaseName)) {
+        return false;
+    }
+    const std::string myDb = folder + kMyDbFolderName;
+    mkdir(myDb.c_str(), 0755);
+    CopyFileNoOverwrite(folder + kSecondLibraryTemplateName, myDb + kSecondLibraryName);
+    return true;
+}
+
+void CompleteDbPaths(const std::string& folder) {
+    CDbSet set;
+    set.SetLibraryPath(folder + kSettingsDatabaseName);
+    if (set.OpenLibrary() < 0 || set.OpenRows() != kStatusOk) {
+        return;
+    }
+    while (set.MoveNext() == kStatusOk) {
+        std::string path = set.m_record.chPath;
+        while (!path.empty() && IsBlank(path.back())) {
+            path.pop_back();
+        }
+        if (path.find('/') != std::string::npos) {
+            continue;
+        }
+        set.m_record.chPath = folder + kMyDbFolderName + path;
+        set.Update();
+    }
+}

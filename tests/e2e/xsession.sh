@@ -1,0 +1,35 @@
+# Sourced by end-to-end tests: a private home, runtime folder and X server for one test.
+# After sourcing: $work (removed at exit), $DISPLAY set, Xvfb running.
+work=$(mktemp -d /tmp/tallowby-e2e-XXXXXX)
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home/.config
+mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(tr -d '\n' <"$work/display")"
+
+# wait_for_window TITLE [SECONDS]: prints the window id once a window has that exact title.
+wait_for_window() {
+    local title=$1 seconds=${2:-20} id
+    for _ in $(seq $((seconds * 10))); do
+        id=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n 1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}

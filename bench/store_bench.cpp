@@ -74,7 +74,7 @@ void AppendThroughSet(const std::string& path, const std::vector<FileInfoRecord>
     if (set.OpenLibrary() < 0 || set.OpenRows() != kStatusOk) {
         std::exit(1);
     }
-    std::int32_t next = set.MoveLast() == kStatusOk ? set.m_record.nId + 1 : 0;
+    std::int32_t next = set.NextNewId();
     CWriteBatch batch(set);
     for (const auto& row : rows) {
         set.m_record = row;

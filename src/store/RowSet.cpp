@@ -210,6 +210,10 @@ Status CRowSet::MoveLast() {
     return status;
 }
 
+std::int32_t CRowSet::NextNewId() {
+    return MoveLast() == kStatusOk ? static_cast<std::int32_t>(RecordId() + 1) : 0;
+}
+
 Status CRowSet::RunWrite(sqlite3_stmt* statement) {
     const int rc = sqlite3_step(statement);
     sqlite3_reset(statement);

@@ -50,6 +50,10 @@ public:
     Status Delete();
     void CloseRows();
 
+    // The identifier for a new row: the last row's nId + 1, or 0 when there is no row.
+    // Run on a set opened with the table's default statement; moves to its last row.
+    std::int32_t NextNewId();
+
     bool IsLibraryOpen() const { return m_connection != nullptr; }
     bool AreRowsOpen() const { return m_rows != nullptr; }
     // The open connection, for a write batch; null before OpenLibrary.

@@ -35,7 +35,7 @@ protected:
         set.SetLibraryPath(m_path);
         EXPECT_EQ(set.OpenLibrary(), kStatusOk);
         EXPECT_EQ(set.OpenRows(), kStatusOk);
-        std::int32_t next = set.MoveLast() == kStatusOk ? set.m_record.nId + 1 : 0;
+        std::int32_t next = set.NextNewId();
         std::vector<std::int32_t> ids;
         for (const auto& link : links) {
             set.m_record = link;

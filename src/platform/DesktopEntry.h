@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The per-user desktop entry that makes the program known to the desktop (menus, "Open
+// With"): $XDG_DATA_HOME/applications/tallowby-ostrel.desktop.
+QString DesktopEntryPath();
+// Exec is the program's absolute path, quoted as desktop entries require.
+bool WriteDesktopEntry(const QString& programPath, const QString& iconPath);
+bool RemoveDesktopEntry();
+// Quoting of one argument of an Exec line.
+QString QuoteExecArgument(const QString& argument);

@@ -1,0 +1,5 @@
+#include "search/SearchPanel.h"
+
+CSearchPanel::CSearchPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SearchPanel"));
+}

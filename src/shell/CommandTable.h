@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+// The main window's command table as data: menus, accelerators, toolbar, status prompts,
+// tooltips and menu icons. Widgets are built from it; nothing here needs a display.
+
+struct MenuEntry {
+    int command;            // 0 for a separator or a popup
+    const char* text;       // "&New Class\tCtrl+N": the text after a tab is the shortcut shown
+    std::vector<MenuEntry> children; // entries of a popup
+};
+
+struct Accelerator {
+    const char* key; // in QKeySequence's portable text, e.g. "Ctrl+B"
+    int command;
+};
+
+// The five popups of the menu bar, in order.
+const std::vector<MenuEntry>& MainMenu();
+const std::vector<Accelerator>& Accelerators();
+// Toolbar buttons in order; 0 is a separator.
+const std::vector<int>& ToolbarButtons();
+
+// The status-bar prompt and the tooltip of a command (empty when it has none).
+struct CommandPrompt {
+    std::string_view prompt;
+    std::string_view tooltip;
+};
+CommandPrompt PromptOf(int command);
+
+// The menu's icon list (31 pictures, by name) and which command shows which of them.
+const std::vector<const char*>& MenuIconNames();
+int MenuIconIndexOf(int command); // -1: no icon
+// The toolbar's picture of a button's command.
+const char* ToolbarIconNameOf(int command);
+
+inline constexpr const char* kIdlePrompt = "For Help, press F1";

@@ -1,0 +1,105 @@
+#include "shell/VellumApp.h"
+
+#include "channel/ChannelFrame.h"
+#include "platform/DesktopEntry.h"
+#include "platform/LockKeys.h"
+#include "platform/ProgramFolder.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/SingleInstance.h"
+#include "settings/SettingsFile.h"
+#include "shell/CommandLine.h"
+#include "shell/MainFrame.h"
+#include "store/DataFiles.h"
+#include "store/Provisioning.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSettings>
+
+namespace {
+
+QString g_title;
+constexpr const char* kDefaultWebpage = "https://www.kestrelhaus.example/tallowby/";
+
+std::shared_ptr<QSettings> OpenSettings() {
+    auto settings = std::make_shared<QSettings>(QStringLiteral("Kestrelhaus"),
+                                                QStringLiteral("Tallowby 2.00"));
+    settings->beginGroup(QStringLiteral("Settings"));
+    return settings;
+}
+
+int Register(RegistrationSwitch which, const std::string& folder) {
+    if (which == RegistrationSwitch::Register) {
+        WriteDesktopEntry(QString::fromStdString(folder) + QStringLiteral("ostrel"),
+                          QString::fromStdString(folder) + QStringLiteral("ostrel.svg"));
+    } else {
+        RemoveDesktopEntry();
+    }
+    return 0;
+}
+
+} // namespace
+
+QString AppTitle() { return g_title; }
+
+QString ProductWebpage() {
+    const QString stored = OpenSettings()->value(QStringLiteral("Webpage")).toString();
+    return stored.isEmpty() ? QString::fromLatin1(kDefaultWebpage) : stored;
+}
+
+int RunOstrel(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Kestrelhaus"));
+    QApplication::setApplicationName(QStringLiteral("Tallowby 2.00"));
+    QApplication::setWindowIcon(QIcon());
+
+    const std::string folder = GetProgramFolder();
+    std::string title;
+    {
+        CSettingsFile settings;
+        settings.Load(folder + kSettingsFileName);
+        settings.ReadValue("System", "TitleName", title);
+    }
+    g_title = QString::fromStdString(title);
+
+    CSingleInstance instance(TallowbyRuntimeFolder(), g_title);
+    if (!instance.TryLock()) {
+        // Another copy runs: bring it up and end without a window of our own.
+        instance.AskRunningCopyToShow();
+        return 0;
+    }
+
+    ProvisionLibraryFile(folder);
+
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    const RegistrationSwitch registration = FindRegistrationSwitch(JoinArguments(arguments));
+    if (registration != RegistrationSwitch::None) {
+        return Register(registration, folder);
+    }
+
+    auto frame = std::make_unique<CMainFrame>(folder, OpenSettings(), std::make_unique<CX11LockKeys>());
+    frame->SetWebpage(ProductWebpage());
+    if (!frame->Create()) {
+        QMessageBox::critical(nullptr, g_title, QStringLiteral("Failed to create empty document."));
+        return 1;
+    }
+    frame->setWindowTitle(g_title);
+
+    instance.Listen([&frame](quint32 type, const QByteArray&) -> qint32 {
+        if (type == channel::kShowWindow) {
+            frame->ShowInFront();
+            return 0;
+        }
+        return -1;
+    });
+
+    if (!frame->m_options.minimize) {
+        frame->showMaximized();
+    }
+    const int code = app.exec();
+    frame.reset();
+    return code;
+}

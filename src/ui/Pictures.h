@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+// The program's pictures, drawn from the SVG files compiled into the program.
+namespace pictures {
+
+// A picture by name (for instance "search"), for menus, tabs and trees.
+QIcon Icon(const QString& name);
+// The same picture with the toolbar's three looks: normal, hot (pointer over it, shown by
+// the Active mode) and disabled.
+QIcon ToolbarIcon(const QString& name);
+// The program's own icon.
+QIcon ProgramIcon();
+
+} // namespace pictures

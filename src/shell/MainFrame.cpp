@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 
@@ -334,6 +335,12 @@ void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
 }
 
 void CMainFrame::ShowInFront() {
+    // A window unmapped or iconified behind Qt's back still counts as visible to Qt; hiding
+    // it first makes the show below map it again.
+    if (windowHandle() == nullptr || !windowHandle()->isExposed()) {
+        hide();
+    }
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     showMaximized();
     raise();
     activateWindow();

@@ -6,10 +6,7 @@ exe=$1
 source "$(dirname "$0")/xsession.sh"
 
 prog=$work/prog
-mkdir -p "$prog"
-bin=$(dirname "$exe")
-cp "$exe" "$bin"/FileInfo1.fif "$bin"/SetLib1.cdb "$bin"/Sorrel1.cdb "$bin"/Init.fif "$prog"/
-printf '[System]\r\nTitleName=Tallowby 2.00\r\n' >"$prog/DataSet.ini"
+program_folder "$prog" "$exe"
 
 "$prog/ostrel" >"$work/ostrel.log" 2>&1 &
 pids+=($!)

@@ -27,9 +27,29 @@ export DISPLAY=":$(tr -d '\n' <"$work/display")"
 wait_for_window() {
     local title=$1 seconds=${2:-20} id
     for _ in $(seq $((seconds * 10))); do
-        id=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n 1 || true)
+        id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
     done
     return 1
+}
+
+# start_wm: a window manager, for tests that need windows activated and maximized.
+start_wm() {
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    echo "openbox did not start"; cat "$work/openbox.log"; return 1
+}
+
+# program_folder DIR EXE: a program folder holding the program, its templates and files.
+program_folder() {
+    local dir=$1 exe=$2 bin
+    bin=$(dirname "$exe")
+    mkdir -p "$dir"
+    cp "$exe" "$bin"/FileInfo1.fif "$bin"/SetLib1.cdb "$bin"/Sorrel1.cdb "$bin"/Init.fif \
+       "$bin"/Help.htm "$bin"/DataSet.ini "$dir"/
 }

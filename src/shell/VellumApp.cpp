@@ -11,6 +11,7 @@
 #include "shell/MainFrame.h"
 #include "store/DataFiles.h"
 #include "store/Provisioning.h"
+#include "ui/Pictures.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -51,7 +52,7 @@ int RunOstrel(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrelhaus"));
     QApplication::setApplicationName(QStringLiteral("Tallowby 2.00"));
-    QApplication::setWindowIcon(QIcon());
+    QApplication::setWindowIcon(pictures::ProgramIcon());
 
     const std::string folder = GetProgramFolder();
     std::string title;

@@ -66,5 +66,17 @@ wait "$first" 2>/dev/null || true
 pids+=($!)
 check "a new copy starts after a killed one" 'wait_for_window "Tallowby 2.00" 30 >/dev/null'
 
+# With no title at all the program still runs as a single copy.
+pkill -f "$prog/ostrel" || true
+sleep 0.5
+printf '[System]\r\n' >"$prog/DataSet.ini"
+"$prog/ostrel" >"$work/untitled.log" 2>&1 &
+untitled=$!
+pids+=("$untitled")
+for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/tallowby/%" ] && break; sleep 0.1; done
+check "untitled copy listens" '[ -S "$XDG_RUNTIME_DIR/tallowby/%" ]'
+timeout 20 "$prog/ostrel"
+check "second untitled copy ends, first runs on" 'kill -0 "$untitled"'
+
 [ "$fail" = 0 ] && echo "single instance: ok"
 exit "$fail"

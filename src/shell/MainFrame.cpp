@@ -6,7 +6,7 @@
 #include "search/SearchPanel.h"
 #include "settings/SettingsFile.h"
 #include "shell/AboutDlg.h"
-#include "shell/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "shell/CommandTable.h"
 #include "shell/VellumView.h"
 #include "store/DataFiles.h"
@@ -230,10 +230,16 @@ void CMainFrame::BuildWorkspace() {
     m_wndTabs->addTab(m_directoryPage, pictures::Icon(QStringLiteral("directory")),
                       QStringLiteral("Directory"));
     m_pClassTree = m_directoryPage->Tree();
+    m_pClassTree->SetLibraryPath(m_strLibraryPath);
+    m_pClassTree->SetCellEditingQuery([this] { return m_bCellEditing; });
+    m_pClassTree->SetCommandHandler(ID_FILE_SEARCH, [this] { m_wndTabs->SetActivePage(2); });
     m_pClassTree->LoadClassTree(m_strLibraryPath);
 
     m_findPanel = new CFindPanel(m_wndTabs);
     m_wndTabs->addTab(m_findPanel, pictures::Icon(QStringLiteral("find")), QStringLiteral("Index"));
+
+    connect(m_pClassTree, &CClassTreeCtrl::ClassTreeSaved, m_findPanel,
+            [this](const std::string& text) { m_findPanel->FillFromText(text); });
 
     m_searchPanel = new CSearchPanel(m_wndTabs);
     m_wndTabs->addTab(m_searchPanel, pictures::Icon(QStringLiteral("search")),
@@ -273,6 +279,32 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CMainFrame::RegisterHandlers() {
+    const auto classCommandEnabled = [this] {
+        const NodeKind kind = m_pClassTree->SelectedNodeKind();
+        return m_wndTabs->GetActivePage() == 0 &&
+               (kind == NodeKind::Root || kind == NodeKind::Class);
+    };
+    m_handlers[ID_FILE_NEW_CLASS] = [this] {
+        m_pClassTree->OnNewClass();
+        m_wndTabs->SetActivePage(0);
+    };
+    m_enableRules[ID_FILE_NEW_CLASS] = classCommandEnabled;
+    m_handlers[ID_FILE_NEW_ITEM] = [this] {
+        m_pClassTree->OnNewItem();
+        m_wndTabs->SetActivePage(0);
+    };
+    m_enableRules[ID_FILE_NEW_ITEM] = classCommandEnabled;
+    // The link commands follow the link list's rules once their work is there; commands
+    // that need the list do nothing before it is attached.
+    for (int command : {ID_FILE_ADD_FROM_FILES, ID_FILE_ADD_FROM_FOLDER, ID_FILE_OPEN_FILE,
+                        ID_FILE_GO_TO_FOLDER, ID_FILE_MOVE_TO, ID_FILE_COPY_TO,
+                        ID_FILE_DELETE_FILES, ID_EDIT_CUT_LINK, ID_EDIT_PASTE_LINK,
+                        ID_EDIT_DELETE_LINK, ID_EDIT_CREATE_HTML, ID_EDIT_ADD_TO_BOOKMARK,
+                        ID_EDIT_MOVE_UP, ID_EDIT_MOVE_DOWN, ID_EDIT_MOVE_TO_TOP}) {
+        m_enableRules[command] = [this, command] {
+            return m_pLinkList != nullptr && m_pLinkList->IsCommandEnabled(command, false);
+        };
+    }
     m_handlers[ID_FILE_SEARCH] = [this] { m_wndTabs->SetActivePage(2); };
     m_handlers[ID_EDIT_BOOKMARK] = [this] { m_wndTabs->SetActivePage(3); };
     m_handlers[ID_VIEW_WORKSPACE] = [this] { m_wndWorkspace->setVisible(!m_wndWorkspace->isVisible()); };
@@ -328,7 +360,10 @@ void CMainFrame::Execute(int command) {
 
 void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
     m_pLinkList = list;
+    list->SetLibraryPath(m_strLibraryPath);
+    list->SetItemSelectedQuery([this] { return m_pClassTree->SelectedNodeKind() == NodeKind::Item; });
     if (m_pClassTree != nullptr) {
+        m_pClassTree->SetLinkList(list);
         m_pClassTree->SelectRoot();
     }
     UpdateCommandUi();

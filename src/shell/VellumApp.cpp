@@ -11,6 +11,7 @@
 #include "shell/MainFrame.h"
 #include "store/DataFiles.h"
 #include "store/Provisioning.h"
+#include "ui/AppTitle.h"
 #include "ui/Pictures.h"
 
 #include <QApplication>
@@ -19,7 +20,6 @@
 
 namespace {
 
-QString g_title;
 constexpr const char* kDefaultWebpage = "https://www.kestrelhaus.example/tallowby/";
 
 std::shared_ptr<QSettings> OpenSettings() {
@@ -41,8 +41,6 @@ int Register(RegistrationSwitch which, const std::string& folder) {
 
 } // namespace
 
-QString AppTitle() { return g_title; }
-
 QString ProductWebpage() {
     const QString stored = OpenSettings()->value(QStringLiteral("Webpage")).toString();
     return stored.isEmpty() ? QString::fromLatin1(kDefaultWebpage) : stored;
@@ -61,9 +59,9 @@ int RunOstrel(int argc, char** argv) {
         settings.Load(folder + kSettingsFileName);
         settings.ReadValue("System", "TitleName", title);
     }
-    g_title = QString::fromStdString(title);
+    SetAppTitle(QString::fromStdString(title));
 
-    CSingleInstance instance(TallowbyRuntimeFolder(), g_title);
+    CSingleInstance instance(TallowbyRuntimeFolder(), AppTitle());
     if (!instance.TryLock()) {
         // Another copy runs: bring it up and end without a window of our own.
         instance.AskRunningCopyToShow();
@@ -84,10 +82,10 @@ int RunOstrel(int argc, char** argv) {
     auto frame = std::make_unique<CMainFrame>(folder, OpenSettings(), std::make_unique<CX11LockKeys>());
     frame->SetWebpage(ProductWebpage());
     if (!frame->Create()) {
-        QMessageBox::critical(nullptr, g_title, QStringLiteral("Failed to create empty document."));
+        QMessageBox::critical(nullptr, AppTitle(), QStringLiteral("Failed to create empty document."));
         return 1;
     }
-    frame->setWindowTitle(g_title);
+    frame->setWindowTitle(AppTitle());
 
     instance.Listen([&frame](quint32 type, const QByteArray&) -> qint32 {
         if (type == channel::kShowWindow) {

@@ -6,8 +6,5 @@
 // library file, registration switches, settings, main window. Returns the exit code.
 int RunOstrel(int argc, char** argv);
 
-// The window title read at start-up; every message box carries it as its caption.
-QString AppTitle();
-
 // The product web page: the setting "Webpage", or the default address.
 QString ProductWebpage();

@@ -5,9 +5,10 @@
 #undef QT_NO_CAST_FROM_ASCII
 
 #include "links/LinkListCtrl.h"
-#include "shell/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "shell/MainFrame.h"
 #include "store/QuerySets.h"
+#include "gui/GuiFixture.h"
 #include "store/TestSupport.h"
 #include "tree/BookmarkListCtrl.h"
 #include "tree/ClassTreeCtrl.h"
@@ -27,41 +28,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-std::unique_ptr<TempDir> g_home;
-
-std::shared_ptr<QSettings> Settings() {
-    auto s = std::make_shared<QSettings>(QStringLiteral("Kestrelhaus"), QStringLiteral("Tallowby 2.00"));
-    s->beginGroup(QStringLiteral("Settings"));
-    return s;
-}
-
-// A program folder with the templates, and a frame built on it and shown.
-struct Fixture {
-    TempDir folder;
-    std::unique_ptr<CMainFrame> frame;
-
-    explicit Fixture(const std::string& dataSet = "[System]\r\nTitleName=Tallowby 2.00\r\n") {
-        for (const char* name : {"FileInfo1.fif", "SetLib1.cdb", "Sorrel1.cdb"}) {
-            CopyTemplate(name, folder / name);
-        }
-        CopyTemplate("FileInfo1.fif", folder / "FileInfo.fif");
-        WriteFile(folder / "DataSet.ini", dataSet);
-    }
-
-    CMainFrame& Open() {
-        frame = std::make_unique<CMainFrame>(folder.Path(), Settings(), nullptr);
-        if (!frame->Create()) {
-            qFatal("frame not created");
-        }
-        frame->show();
-        QApplication::setActiveWindow(frame.get());
-        if (!QTest::qWaitForWindowActive(frame.get())) {
-            qWarning("window not active");
-        }
-        return *frame;
-    }
-};
 
 // "---" is a separator, ">Name" opens a popup, "<" closes it.
 QStringList Flatten(const QMenu* menu) {
@@ -119,7 +85,9 @@ private slots:
         Fixture f;
         CMainFrame& frame = f.Open();
         frame.UpdateCommandUi();
-        const std::set<int> enabled = {ID_FILE_SEARCH,   ID_APP_EXIT,       ID_EDIT_BOOKMARK,
+        // The root is selected on tab 0, so a class or an item can be made.
+        const std::set<int> enabled = {ID_FILE_NEW_CLASS, ID_FILE_NEW_ITEM,
+                                       ID_FILE_SEARCH,   ID_APP_EXIT,       ID_EDIT_BOOKMARK,
                                        ID_VIEW_TOOLBAR,  ID_VIEW_WORKSPACE, ID_VIEW_STATUS_BAR,
                                        ID_HELP,          ID_APP_ABOUT,      ID_HELP_WEBPAGE};
         const int all[] = {ID_FILE_NEW_CLASS, ID_FILE_NEW_ITEM, ID_FILE_ADD_FROM_FILES,
@@ -253,19 +221,9 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    g_home = std::make_unique<TempDir>();
-    qputenv("HOME", QByteArray::fromStdString(g_home->Path()));
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(*g_home / "config"));
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(*g_home / "data"));
-    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(*g_home / "run"));
-    mkdir((*g_home / "run").c_str(), 0700);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+int RunMainFrameTests(int argc, char** argv) {
     MainFrameTest test;
-    const int code = QTest::qExec(&test, argc, argv);
-    g_home.reset();
-    return code;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "MainFrameTest.moc"

@@ -1,0 +1,181 @@
+#include "links/LinkListModel.h"
+
+#include "ui/Pictures.h"
+
+#include <QMimeDatabase>
+
+#include <algorithm>
+#include <cctype>
+
+std::string TypeKeyOfPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= start) {
+        return {};
+    }
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+CLinkListModel::CLinkListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int CLinkListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int CLinkListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+const LinkRowEntry& CLinkListModel::Shown(int row) const {
+    const Row& r = m_rows[static_cast<std::size_t>(row)];
+    return r.shown ? *r.shown : m_table[r.key];
+}
+
+QIcon CLinkListModel::IconFor(const std::string& path) const {
+    const std::string type = TypeKeyOfPath(path);
+    const auto it = m_icons.find(type);
+    if (it != m_icons.end()) {
+        return it->second;
+    }
+    // By name only: the file need not exist.
+    static const QMimeDatabase mimes;
+    const QMimeType mime = mimes.mimeTypeForFile(QStringLiteral("x.") + QString::fromStdString(type),
+                                                 QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(mime.iconName());
+    if (icon.isNull()) {
+        icon = QIcon::fromTheme(mime.genericIconName());
+    }
+    if (icon.isNull()) {
+        icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
+    }
+    if (icon.isNull()) {
+        icon = pictures::Icon(QStringLiteral("item"));
+    }
+    m_icons.emplace(type, icon);
+    return icon;
+}
+
+QVariant CLinkListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const LinkRowEntry& e = Shown(index.row());
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        switch (index.column()) {
+        case kTitle:
+            return QString::fromStdString(e.chTitle);
+        case kSize:
+            return QString::fromStdString(FormatSizeKb(e.nDataSize));
+        case kModified:
+            return FormatLinkDate(e.nDate);
+        case kAuthor:
+            return QString::fromStdString(e.chAuthor);
+        case kDirectory:
+            return QString::fromStdString(e.chPath);
+        case kKeyWords:
+            return QString::fromStdString(e.chKey);
+        default:
+            return {};
+        }
+    }
+    if (role == Qt::DecorationRole && index.column() == kType) {
+        return IconFor(e.chPath);
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(index.column() == kSize ? Qt::AlignRight | Qt::AlignVCenter
+                                                           : Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+QVariant CLinkListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) {
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        static const char* const titles[kColumnCount] = {"",         "Title",     "Size", "Modified",
+                                                          "Author", "Directory", "Key Words"};
+        return QString::fromLatin1(titles[section]);
+    }
+    if (role == Qt::DecorationRole && section == kType) {
+        return pictures::Icon(QStringLiteral("item"));
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(section == kSize ? Qt::AlignRight | Qt::AlignVCenter
+                                                    : Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+void CLinkListModel::Clear() {
+    beginResetModel();
+    m_rows.clear();
+    m_table.Clear();
+    endResetModel();
+}
+
+void CLinkListModel::AppendRow(const FileInfoRecord& record, int position) {
+    position = std::clamp(position, 0, rowCount());
+    beginInsertRows({}, position, position);
+    const std::size_t key = m_table.Append(LinkRowEntry::From(record));
+    m_rows.insert(m_rows.begin() + position, Row{key, nullptr});
+    endInsertRows();
+}
+
+void CLinkListModel::RefreshRow(const FileInfoRecord& record, int position) {
+    if (position < 0 || position >= rowCount()) {
+        return;
+    }
+    m_rows[static_cast<std::size_t>(position)].shown =
+        std::make_unique<LinkRowEntry>(LinkRowEntry::From(record));
+    emit dataChanged(index(position, 0), index(position, kColumnCount - 1));
+}
+
+void CLinkListModel::RemoveRow(int position) {
+    if (position < 0 || position >= rowCount()) {
+        return;
+    }
+    beginRemoveRows({}, position, position);
+    m_rows.erase(m_rows.begin() + position);
+    endRemoveRows();
+}
+
+void CLinkListModel::BeginBulk() { beginResetModel(); }
+
+void CLinkListModel::AppendBulk(const FileInfoRecord& record) {
+    m_rows.push_back(Row{m_table.Append(LinkRowEntry::From(record)), nullptr});
+}
+
+void CLinkListModel::EndBulk() { endResetModel(); }
+
+void CLinkListModel::Sort(int column, bool ascending) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::size_t> order(m_rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int c = CompareEntries(m_table[m_rows[a].key], m_table[m_rows[b].key], column);
+        return ascending ? c < 0 : c > 0;
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    std::vector<int> newPosition(m_rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        newPosition[order[i]] = static_cast<int>(i);
+        sorted.push_back(std::move(m_rows[order[i]]));
+    }
+    m_rows = std::move(sorted);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& old : before) {
+        after.append(index(newPosition[static_cast<std::size_t>(old.row())], old.column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}

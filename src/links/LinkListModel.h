@@ -1,0 +1,63 @@
+#pragma once
+
+#include "links/LinkRowTable.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+// The rows of the link list. Each row is a key into the row table; its texts are the
+// entry's, unless RefreshRow gave the row texts of its own. Pictures are shared per file
+// type and made only for rows that are shown.
+class CLinkListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { kType, kTitle, kSize, kModified, kAuthor, kDirectory, kKeyWords, kColumnCount };
+
+    explicit CLinkListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Empties rows and row table alike, as a node load does.
+    void Clear();
+    // Inserts a record as a new row at position (the row count appends) with a new entry.
+    void AppendRow(const FileInfoRecord& record, int position);
+    // Shows a record's texts in an existing row; its key and entry stay.
+    void RefreshRow(const FileInfoRecord& record, int position);
+    void RemoveRow(int position);
+
+    // Many rows at once: no signal per row.
+    void BeginBulk();
+    void AppendBulk(const FileInfoRecord& record);
+    void EndBulk();
+
+    std::size_t KeyOf(int row) const { return m_rows[static_cast<std::size_t>(row)].key; }
+    const LinkRowEntry& EntryOf(int row) const { return m_table[KeyOf(row)]; }
+    const LinkRowTable& Table() const { return m_table; }
+    // The full path shown in the "Directory" column.
+    const std::string& PathOf(int row) const { return Shown(row).chPath; }
+
+    // Orders the rows by comparing their entries.
+    void Sort(int column, bool ascending);
+
+private:
+    struct Row {
+        std::size_t key;
+        std::unique_ptr<LinkRowEntry> shown; // texts given by RefreshRow, if any
+    };
+    const LinkRowEntry& Shown(int row) const;
+    QIcon IconFor(const std::string& path) const;
+
+    LinkRowTable m_table;
+    std::vector<Row> m_rows;
+    mutable std::unordered_map<std::string, QIcon> m_icons; // by lower-case extension
+};
+
+// The extension of the file name in a path, lower case; empty when it has none.
+std::string TypeKeyOfPath(const std::string& path);

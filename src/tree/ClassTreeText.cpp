@@ -1,0 +1,176 @@
+#include "tree/ClassTreeText.h"
+
+#include "settings/SettingsFile.h"
+#include "store/QuerySets.h"
+#include "store/Statements.h"
+#include "store/WriteBatch.h"
+
+#include <algorithm>
+
+std::string ReadTextLine(const char* buffer, std::size_t length, std::size_t& position) {
+    std::string line;
+    while (position < length) {
+        const char c = buffer[position++];
+        if (c == '\n') {
+            break;
+        }
+        if (c != '\r') {
+            line.push_back(c);
+        }
+    }
+    return line;
+}
+
+namespace {
+
+void Serialize(const TreeNode& node, std::string& out) {
+    out += '(';
+    out += node.name;
+    out += "\r\n";
+    for (const TreeNode& child : node.children) {
+        if (child.kind == NodeKind::Item) {
+            out += child.name;
+            out += "\r\n";
+            out += std::to_string(child.itemId);
+            out += "\r\n";
+        } else {
+            Serialize(child, out);
+        }
+    }
+    out += ")\r\n";
+}
+
+} // namespace
+
+std::string SerializeNode(const TreeNode& node) {
+    std::string out;
+    Serialize(node, out);
+    return out;
+}
+
+std::int32_t NextIdAfter(std::int32_t next, std::int32_t id) {
+    if (static_cast<std::uint32_t>(next) <= static_cast<std::uint32_t>(id)) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(id) + 1u);
+    }
+    return next;
+}
+
+ParsedTree ParseClassTreeText(std::string_view text) {
+    ParsedTree parsed;
+    std::vector<TreeNode*> open; // the current parent is open.back()
+    bool rootClosed = false;
+    std::size_t position = 0;
+    while (position < text.size() && !rootClosed) {
+        std::string line = ReadTextLine(text.data(), text.size(), position);
+        if (!line.empty() && line[0] == '(') {
+            TreeNode node;
+            node.name = line.substr(1);
+            if (parsed.roots.empty()) {
+                node.kind = NodeKind::Root;
+                parsed.roots.push_back(std::move(node));
+                open.push_back(&parsed.roots.back());
+            } else if (!open.empty()) {
+                node.kind = NodeKind::Class;
+                open.back()->children.push_back(std::move(node));
+                open.push_back(&open.back()->children.back());
+            }
+        } else if (!line.empty() && line[0] == ')') {
+            if (!open.empty()) {
+                open.pop_back();
+                rootClosed = open.empty();
+            }
+        } else {
+            const std::string idLine = ReadTextLine(text.data(), text.size(), position);
+            if (open.empty()) {
+                continue; // an item before the root has nowhere to go
+            }
+            TreeNode item;
+            item.name = std::move(line);
+            item.kind = NodeKind::Item;
+            item.itemId = ParseLeadingInt(idLine);
+            parsed.nextItemId = NextIdAfter(parsed.nextItemId, item.itemId);
+            open.back()->children.push_back(std::move(item));
+        }
+    }
+    return parsed;
+}
+
+std::string NewClassName(const std::vector<std::string>& childNames) {
+    int n = 1;
+    for (;;) {
+        const std::string candidate = "New Class" + std::to_string(n);
+        bool clash = false;
+        for (const auto& name : childNames) {
+            if (name == candidate) {
+                clash = true;
+                break;
+            }
+        }
+        if (!clash) {
+            return candidate;
+        }
+        ++n;
+    }
+}
+
+bool IsStorableName(std::string_view name, NodeKind kind) {
+    if (name.find_first_of("\r\n") != std::string_view::npos) {
+        return false;
+    }
+    if (kind == NodeKind::Item && !name.empty() && (name[0] == '(' || name[0] == ')')) {
+        return false;
+    }
+    return true;
+}
+
+TreeTextRead ReadClassTreeText(const std::string& libraryPath, std::string& text) {
+    CItemDirSet set;
+    set.SetLibraryPath(libraryPath);
+    if (set.OpenLibrary() < 0 || set.OpenRows() != kStatusOk) {
+        return TreeTextRead::Failed;
+    }
+    if (set.MoveNext() != kStatusOk) {
+        return TreeTextRead::NoRow;
+    }
+    const std::int32_t size = std::max<std::int32_t>(0, set.m_record.nSize);
+    text.assign(static_cast<std::size_t>(size), '\0');
+    std::size_t got = 0;
+    if (set.m_record.chData != nullptr) {
+        set.m_record.chData->Read(text.data(), text.size(), &got);
+    }
+    text.resize(got);
+    return TreeTextRead::Ok;
+}
+
+bool WriteClassTreeText(const std::string& libraryPath, const std::string& text) {
+    CItemDirSet set;
+    set.SetLibraryPath(libraryPath);
+    if (set.OpenLibrary() < 0 || set.OpenRows() != kStatusOk) {
+        return false;
+    }
+    const bool hasRow = set.MoveNext() == kStatusOk;
+    CMemoryStream stream;
+    stream.Write(text.data(), text.size(), nullptr);
+    set.m_record.chData = &stream;
+    set.m_record.nSize = static_cast<std::int32_t>(text.size());
+    if (hasRow) {
+        return set.Update() == kStatusOk;
+    }
+    set.m_record.nId = 0;
+    return set.Insert() == kStatusOk;
+}
+
+void DeleteItemLinks(const std::string& libraryPath, std::int32_t itemId) {
+    CFileInfoSet set(FillIds(kLinksOfItem, {itemId}));
+    set.SetLibraryPath(libraryPath);
+    if (set.OpenLibrary() < 0 || set.OpenRows() < 0) {
+        return;
+    }
+    CWriteBatch batch(set);
+    while (set.MoveFirst() == kStatusOk) {
+        if (set.Delete() != kStatusOk) {
+            return; // the batch is rolled back: the item keeps all its links
+        }
+    }
+    batch.Commit();
+}

@@ -1,0 +1,231 @@
+// The link list: loading an item, the row keys, sorting by header clicks, the texts and
+// pictures of the columns, and the enabling rules of the link commands.
+#undef QT_NO_CAST_FROM_ASCII
+
+#include "gui/GuiFixture.h"
+#include "links/LinkListCtrl.h"
+#include "links/LinkListModel.h"
+#include "tree/ClassTreeCtrl.h"
+#include "ui/CommandIds.h"
+
+#include <QHeaderView>
+#include <QMenu>
+
+namespace {
+
+QStringList Column(CLinkListCtrl* list, int column) {
+    QStringList texts;
+    for (int r = 0; r < list->RowCount(); ++r) {
+        texts << list->model()->index(r, column).data().toString();
+    }
+    return texts;
+}
+
+void ClickHeader(CLinkListCtrl* list, int column) {
+    QHeaderView* head = list->header();
+    const QPoint at(head->sectionViewportPosition(column) + head->sectionSize(column) / 2,
+                    head->height() / 2);
+    QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, at);
+}
+
+void Select(CLinkListCtrl* list, std::initializer_list<int> rows) {
+    list->selectionModel()->clearSelection();
+    for (int r : rows) {
+        list->selectionModel()->select(list->model()->index(r, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+} // namespace
+
+class LinkListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Settings()->remove(QString()); }
+
+    void loadsAnItemInOrderAndSelectsTheWantedLink() {
+        Fixture f;
+        const std::string lib = f.folder / "FileInfo.fif";
+        auto c = MakeLink(20, "c", "/d/c.txt");
+        c.nIndex = 30;
+        auto a = MakeLink(20, "a", "/d/a.txt");
+        a.nIndex = 10;
+        auto b = MakeLink(20, "b", "/d/b.txt");
+        b.nIndex = 20;
+        const auto ids = StoreLinks(lib, {c, a, b, MakeLink(21, "other", "/d/o.txt")});
+        CMainFrame& frame = f.Open();
+        CLinkListCtrl* list = frame.m_pLinkList;
+
+        list->LoadNodeLinks(20, ids[2]);
+        QCOMPARE(Column(list, 1), (QStringList{"a", "b", "c"}));
+        QCOMPARE(list->SelectedRows(), std::vector<int>{1});
+        list->LoadNodeLinks(20, 9999); // gone: the first row
+        QCOMPARE(list->SelectedRows(), std::vector<int>{0});
+        list->LoadNodeLinks(77, -1);
+        QCOMPARE(list->RowCount(), 0);
+        QCOMPARE(list->SelectedCount(), 0);
+
+        list->LoadNodeLinks(20, -1);
+        list->SetBusy(true);
+        list->LoadNodeLinks(21, -1); // ignored while busy
+        QCOMPARE(list->RowCount(), 3);
+        list->SetBusy(false);
+    }
+
+    void rowsKeepTheirOwnKeys() {
+        Fixture f;
+        const std::string lib = f.folder / "FileInfo.fif";
+        const auto ids = StoreLinks(lib, {MakeLink(20, "a", "/d/a.txt"), MakeLink(20, "b", "/d/b.txt"),
+                                          MakeLink(20, "c", "/d/c.txt")});
+        CMainFrame& frame = f.Open();
+        CLinkListCtrl* list = frame.m_pLinkList;
+        CLinkListModel* model = list->Model();
+        list->LoadNodeLinks(20, -1);
+        model->RemoveRow(1);
+        auto added = MakeLink(20, "added", "/d/added.pdf");
+        added.nId = 99;
+        list->AppendLinkRow(added, list->RowCount());
+        QCOMPARE(Column(list, 1), (QStringList{"a", "c", "added"}));
+        QCOMPARE(model->KeyOf(2), size_t(3)); // its own new entry, after the removed row's
+        QCOMPARE(model->EntryOf(2).nId, 99);
+        QCOMPARE(model->EntryOf(1).nId, ids[2]);
+        QCOMPARE(model->Table().Size(), size_t(4));
+
+        // A refreshed row shows other texts but keeps its key and entry.
+        auto shown = MakeLink(20, "shown", "/d/shown.odt");
+        list->RefreshLinkRow(shown, 0);
+        QCOMPARE(Column(list, 1).first(), QStringLiteral("shown"));
+        QCOMPARE(model->KeyOf(0), size_t(0));
+        QCOMPARE(model->EntryOf(0).chTitle, std::string("a"));
+
+        list->LoadNodeLinks(20, -1); // a load starts the table afresh
+        QCOMPARE(model->Table().Size(), size_t(3));
+    }
+
+    void headerClicksSortWithOneDirectionForTheList() {
+        Fixture f;
+        const std::string lib = f.folder / "FileInfo.fif";
+        StoreLinks(lib, {MakeLink(20, "beta", "/z/one.txt", 5000, 45002),
+                         MakeLink(20, "Alpha", "/a/two.pdf", 100, 45001),
+                         MakeLink(20, "gamma", "/m/three.doc", 2500, 45003)});
+        CMainFrame& frame = f.Open();
+        CLinkListCtrl* list = frame.m_pLinkList;
+        list->LoadNodeLinks(20, -1);
+
+        ClickHeader(list, 2); // Size, ascending
+        QCOMPARE(Column(list, 1), (QStringList{"Alpha", "gamma", "beta"}));
+        ClickHeader(list, 2); // Size again, descending
+        QCOMPARE(Column(list, 1), (QStringList{"beta", "gamma", "Alpha"}));
+        ClickHeader(list, 2); // ascending
+        ClickHeader(list, 1); // Title, descending: the direction belongs to the list
+        QCOMPARE(Column(list, 1), (QStringList{"gamma", "beta", "Alpha"}));
+        ClickHeader(list, 0); // by extension, ascending, though the column shows no text
+        QCOMPARE(Column(list, 1), (QStringList{"gamma", "Alpha", "beta"}));
+        ClickHeader(list, 5); // by full path, descending
+        QCOMPARE(Column(list, 1), (QStringList{"beta", "gamma", "Alpha"}));
+        ClickHeader(list, 3); // by date, ascending
+        QCOMPARE(Column(list, 1), (QStringList{"Alpha", "beta", "gamma"}));
+
+        // The direction survives loading another item.
+        list->LoadNodeLinks(20, -1);
+        QVERIFY(!list->SortAscending());
+    }
+
+    void columnsShowTheirTextsAndSharedPictures() {
+        Fixture f;
+        const std::string lib = f.folder / "FileInfo.fif";
+        StoreLinks(lib, {MakeLink(20, "t1", "/gone/one.txt", 1024, 45000.0),
+                         MakeLink(20, "t2", "/gone/two.TXT", 0, 45000.75),
+                         MakeLink(20, "p", "/gone/three.pdf", 1024000, 45000.5)});
+        CMainFrame& frame = f.Open();
+        CLinkListCtrl* list = frame.m_pLinkList;
+        list->LoadNodeLinks(20, -1);
+        QAbstractItemModel* model = list->model();
+        QStringList headers;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            headers << model->headerData(c, Qt::Horizontal).toString();
+        }
+        QCOMPARE(headers, (QStringList{"", "Title", "Size", "Modified", "Author", "Directory", "Key Words"}));
+        QVERIFY(!model->headerData(0, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull());
+        const int widths[] = {30, 150, 60, 130, 100, 280, 120};
+        for (int c = 0; c < 7; ++c) {
+            QCOMPARE(list->columnWidth(c), widths[c]);
+        }
+        QCOMPARE(Column(list, 2), (QStringList{"2 KB", "1 KB", "1,001 KB"}));
+        QCOMPARE(Column(list, 5), (QStringList{"/gone/one.txt", "/gone/two.TXT", "/gone/three.pdf"}));
+        QVERIFY(!Column(list, 3)[1].isEmpty());
+        QVERIFY(Column(list, 3)[0].size() < Column(list, 3)[1].size()); // midnight: date alone
+        QCOMPARE(model->index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+                 Qt::AlignRight);
+
+        // Files that do not exist get a picture by their name; one picture per type.
+        const auto icon = [&](int row) { return model->index(row, 0).data(Qt::DecorationRole).value<QIcon>(); };
+        QVERIFY(!icon(0).isNull());
+        QVERIFY(!icon(2).isNull());
+        QCOMPARE(icon(0).cacheKey(), icon(1).cacheKey());
+        QVERIFY(icon(0).cacheKey() != icon(2).cacheKey());
+    }
+
+    void linkCommandRules() {
+        Fixture f;
+        const std::string lib = f.folder / "FileInfo.fif";
+        StoreTreeText(lib, "(Root\r\nA\r\n20\r\n)\r\n");
+        StoreLinks(lib, {MakeLink(20, "a", "/d/a.txt"), MakeLink(20, "b", "/d/b.txt"),
+                         MakeLink(20, "c", "/d/c.txt")});
+        CMainFrame& frame = f.Open();
+        CLinkListCtrl* list = frame.m_pLinkList;
+        frame.m_pClassTree->setCurrentItem(frame.m_pClassTree->topLevelItem(0)->child(0));
+        QCOMPARE(list->RowCount(), 3);
+
+        struct Case {
+            std::initializer_list<int> rows;
+            int command;
+            bool mainMenu;
+            bool contextMenu;
+        };
+        const Case cases[] = {
+            {{}, ID_EDIT_CUT_LINK, false, false},
+            {{1}, ID_EDIT_CUT_LINK, true, true},
+            {{0, 2}, ID_FILE_OPEN_FILE, true, true},
+            {{0, 2}, ID_EDIT_DELETE_LINK, false, true}, // one row in the main menu
+            {{1}, ID_EDIT_DELETE_LINK, true, true},
+            {{0}, ID_EDIT_MOVE_UP, false, false},
+            {{2}, ID_EDIT_MOVE_UP, true, true},
+            {{2}, ID_EDIT_MOVE_DOWN, false, false},
+            {{0}, ID_EDIT_MOVE_DOWN, true, true},
+            {{0, 1}, ID_EDIT_MOVE_TO_TOP, false, false},
+            {{}, ID_EDIT_CREATE_HTML, true, true},
+            {{1}, ID_EDIT_PASTE_LINK, false, false}, // nothing cut
+            {{}, ID_FILE_ADD_FROM_FILES, true, true}, // an item is selected
+            {{1}, ID_EDIT_ADD_TO_BOOKMARK, true, false},
+        };
+        for (const Case& c : cases) {
+            Select(list, c.rows);
+            QCOMPARE(list->IsCommandEnabled(c.command, false), c.mainMenu);
+            QCOMPARE(list->IsCommandEnabled(c.command, true), c.contextMenu);
+        }
+        frame.m_pClassTree->setCurrentItem(frame.m_pClassTree->topLevelItem(0));
+        QVERIFY(!list->IsCommandEnabled(ID_FILE_ADD_FROM_FILES, true)); // the root holds no links
+
+        // The context menu holds every entry; their work arrives later, so none is enabled.
+        std::unique_ptr<QMenu> menu(list->BuildContextMenu(nullptr));
+        QStringList texts;
+        for (QAction* a : menu->actions()) {
+            texts << (a->isSeparator() ? QStringLiteral("---") : a->text());
+            QVERIFY(!a->isEnabled() || a->isSeparator());
+        }
+        QCOMPARE(texts, (QStringList{"Add Link From Files...\tCtrl+F", "Add Link From Folder...\tCtrl+L",
+                                     "---", "Cut Link\tCtrl+C", "Paste Link\tCtrl+V",
+                                     "Delete File Link\tCtrl+D", "Create Html File", "---",
+                                     "Open File\tCtrl+O", "Go To File Folder", "Move File To...",
+                                     "Copy Files To...", "Delete Files", "---", "Move Link Up",
+                                     "Move Link Down", "Move Link To Top"}));
+    }
+};
+
+int RunLinkListTests(int argc, char** argv) {
+    LinkListTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "LinkListCtrlTest.moc"

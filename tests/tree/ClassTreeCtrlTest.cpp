@@ -1,0 +1,247 @@
+// The class tree as the user works it: loading, New Class, New Item, rename, delete with
+// links, the link list following the selection, and the context menu's enabling.
+#undef QT_NO_CAST_FROM_ASCII
+
+#include "gui/GuiFixture.h"
+#include "links/LinkListCtrl.h"
+#include "store/QuerySets.h"
+#include "tree/ClassTreeCtrl.h"
+#include "ui/CommandIds.h"
+#include "ui/CoolTabCtrl.h"
+
+#include <QLineEdit>
+#include <QMenu>
+
+namespace {
+
+constexpr int kRename = 32844;
+
+QTreeWidgetItem* Find(CClassTreeCtrl* tree, const QString& path) {
+    QTreeWidgetItem* node = tree->topLevelItem(0);
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; node && i < node->childCount(); ++i) {
+            if (node->child(i)->text(0) == part) {
+                next = node->child(i);
+                break;
+            }
+        }
+        node = next;
+    }
+    return node;
+}
+
+std::string StoredText(const std::string& library) {
+    std::string text;
+    ReadClassTreeText(library, text);
+    return text;
+}
+
+const std::string kExample = "(Index Directory\r\n(Papers\r\nNotes\r\n11\r\n)\r\nMisc\r\n12\r\n)\r\n";
+
+} // namespace
+
+class ClassTreeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Settings()->remove(QString()); }
+
+    void emptyLibraryShowsTheRootAndTheFirstChangeStoresIt() {
+        Fixture f;
+        CMainFrame& frame = f.Open();
+        CClassTreeCtrl* tree = frame.m_pClassTree;
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Index Directory"));
+        std::string text;
+        QCOMPARE(ReadClassTreeText(f.folder / "FileInfo.fif", text), TreeTextRead::NoRow);
+
+        frame.Execute(ID_FILE_NEW_ITEM);
+        QCOMPARE(StoredText(f.folder / "FileInfo.fif"), std::string("(Index Directory\r\nNew Item\r\n11\r\n)\r\n"));
+    }
+
+    void newClassNumbersAndNewItemIds() {
+        Fixture f;
+        // Largest stored id 40: the next new item gets 42.
+        StoreTreeText(f.folder / "FileInfo.fif",
+                      "(Root\r\n(New Class2\r\n)\r\nNew Class1\r\n40\r\n(C\r\n)\r\n)\r\n");
+        CMainFrame& frame = f.Open();
+        CClassTreeCtrl* tree = frame.m_pClassTree;
+        QCOMPARE(tree->NextItemId(), 41);
+        frame.Tabs()->SetActivePage(2);
+        frame.UpdateCommandUi();
+        QVERIFY(!frame.Action(ID_FILE_NEW_CLASS)->isEnabled()); // only on the Directory tab
+        frame.Tabs()->SetActivePage(0);
+        frame.UpdateCommandUi();
+        QVERIFY(frame.Action(ID_FILE_NEW_CLASS)->isEnabled());
+
+        tree->setCurrentItem(tree->topLevelItem(0));
+        frame.Execute(ID_FILE_NEW_CLASS);
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("New Class3"));
+        tree->setCurrentItem(tree->topLevelItem(0));
+        frame.Execute(ID_FILE_NEW_ITEM);
+        frame.Execute(ID_FILE_NEW_ITEM); // disabled now: the new item is selected
+        tree->setCurrentItem(Find(tree, "C"));
+        frame.Execute(ID_FILE_NEW_ITEM);
+        QCOMPARE(CClassTreeCtrl::ItemIdOf(tree->currentItem()), 43);
+        QCOMPARE(StoredText(f.folder / "FileInfo.fif"),
+                 std::string("(Root\r\n(New Class2\r\n)\r\nNew Class1\r\n40\r\n(C\r\nNew Item\r\n43\r\n)\r\n"
+                             "(New Class3\r\n)\r\nNew Item\r\n42\r\n)\r\n"));
+        QVERIFY(!frame.Action(ID_FILE_NEW_CLASS)->isEnabled()); // an item is selected
+    }
+
+    void renameRules() {
+        Fixture f;
+        StoreTreeText(f.folder / "FileInfo.fif", "(Root\r\n(Alpha\r\n)\r\nBeta\r\n11\r\nGamma\r\n12\r\n)\r\n");
+        CMainFrame& frame = f.Open();
+        CClassTreeCtrl* tree = frame.m_pClassTree;
+        const std::string lib = f.folder / "FileInfo.fif";
+
+        tree->setCurrentItem(Find(tree, "Gamma"));
+        QVERIFY(!tree->RenameSelected("Beta"));       // a sibling's name
+        QVERIFY(!tree->RenameSelected("(Gamma"));     // would read back as a class
+        QVERIFY(!tree->RenameSelected("two\nlines"));
+        QVERIFY(tree->RenameSelected("beta"));        // letter case differs: accepted
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("beta"));
+        tree->setCurrentItem(Find(tree, "Alpha"));
+        QVERIFY(tree->RenameSelected("(Alpha)"));     // fine for a class
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QVERIFY(!tree->RenameSelected("New root"));
+        QCOMPARE(StoredText(lib), std::string("(Root\r\n((Alpha)\r\n)\r\nBeta\r\n11\r\nbeta\r\n12\r\n)\r\n"));
+
+        // In place: typing and Enter renames, Escape keeps the old name.
+        tree->setCurrentItem(Find(tree, "Beta"));
+        tree->OnRename();
+        auto* editor = qobject_cast<QLineEdit*>(tree->indexWidget(tree->currentIndex()));
+        QVERIFY(editor != nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "Delta");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the edit ends through a queued call
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("Delta"));
+        tree->OnRename();
+        editor = qobject_cast<QLineEdit*>(tree->indexWidget(tree->currentIndex()));
+        QVERIFY(editor != nullptr);
+        QTest::keyClicks(editor, "Epsilon");
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("Delta"));
+        QCOMPARE(StoredText(lib), std::string("(Root\r\n((Alpha)\r\n)\r\nDelta\r\n11\r\nbeta\r\n12\r\n)\r\n"));
+    }
+
+    void deleteRemovesTheLinksBelow() {
+        Fixture f;
+        const std::string lib = f.folder / "FileInfo.fif";
+        StoreTreeText(lib, "(Root\r\n(Full\r\nA\r\n11\r\n)\r\nB\r\n12\r\n(Empty\r\n)\r\n)\r\n");
+        StoreLinks(lib, {MakeLink(11, "a1", "/x/a1.txt"), MakeLink(12, "b1", "/x/b1.txt"),
+                         MakeLink(11, "a2", "/x/a2.txt"), MakeLink(12, "b2", "/x/b2.txt")});
+        CMainFrame& frame = f.Open();
+        CClassTreeCtrl* tree = frame.m_pClassTree;
+        int asked = 0;
+        bool answer = false;
+        tree->SetDeleteConfirmation([&] {
+            ++asked;
+            return answer;
+        });
+
+        // The root and a class with children cannot be deleted.
+        for (const char* path : {"", "Full"}) {
+            tree->setCurrentItem(path[0] ? Find(tree, path) : tree->topLevelItem(0));
+            QVERIFY(!tree->IsCommandEnabled(ID_EDIT_DELETE_LINK));
+            tree->OnDelete();
+        }
+        QCOMPARE(asked, 0);
+
+        tree->setCurrentItem(Find(tree, "Full/A"));
+        QCOMPARE(frame.m_pLinkList->RowCount(), 2); // the selection showed its links
+        QTest::keyClick(tree, Qt::Key_Delete);        // answered No
+        QCOMPARE(asked, 1);
+        QVERIFY(Find(tree, "Full/A") != nullptr);
+        QCOMPARE(StoredLinkIds(lib, 11).size(), size_t(2));
+
+        answer = true;
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QVERIFY(Find(tree, "Full/A") == nullptr);
+        QVERIFY(StoredLinkIds(lib, 11).empty());
+        QCOMPARE(StoredLinkIds(lib, 12).size(), size_t(2));
+        QCOMPARE(StoredText(lib), std::string("(Root\r\n(Full\r\n)\r\nB\r\n12\r\n(Empty\r\n)\r\n)\r\n"));
+
+        // The list follows the selection, which moved to a neighbour.
+        QVERIFY(tree->currentItem() != nullptr);
+        const int expected = CClassTreeCtrl::KindOf(tree->currentItem()) == NodeKind::Item ? 2 : 0;
+        QCOMPARE(frame.m_pLinkList->RowCount(), expected);
+    }
+
+    void selectingShowsAnItemsLinksAndNothingForAClass() {
+        Fixture f;
+        const std::string lib = f.folder / "FileInfo.fif";
+        StoreTreeText(lib, kExample);
+        auto b = MakeLink(11, "second", "/x/b.txt");
+        b.nIndex = 5;
+        auto a = MakeLink(11, "first", "/x/a.txt");
+        a.nIndex = 1;
+        StoreLinks(lib, {b, a, MakeLink(12, "misc", "/x/m.txt")});
+        CMainFrame& frame = f.Open();
+        CClassTreeCtrl* tree = frame.m_pClassTree;
+        CLinkListCtrl* list = frame.m_pLinkList;
+        QCOMPARE(tree->SelectedNodeKind(), NodeKind::Root);
+        QCOMPARE(list->RowCount(), 0);
+        tree->setCurrentItem(Find(tree, "Papers/Notes"));
+        QCOMPARE(list->RowCount(), 2);
+        QCOMPARE(list->model()->index(0, 1).data().toString(), QStringLiteral("first"));
+        QCOMPARE(list->FirstSelectedRow(), 0);
+        tree->setCurrentItem(Find(tree, "Papers"));
+        QCOMPARE(list->RowCount(), 0);
+
+        // While a cell is being edited the list keeps its rows.
+        tree->setCurrentItem(Find(tree, "Misc"));
+        QCOMPARE(list->RowCount(), 1);
+        frame.m_bCellEditing = true;
+        tree->setCurrentItem(Find(tree, "Papers/Notes"));
+        QCOMPARE(list->RowCount(), 1);
+        frame.m_bCellEditing = false;
+    }
+
+    void contextMenuEnabling() {
+        Fixture f;
+        StoreTreeText(f.folder / "FileInfo.fif", "(Root\r\n(Full\r\nA\r\n11\r\n)\r\n(Empty\r\n)\r\n)\r\n");
+        CMainFrame& frame = f.Open();
+        CClassTreeCtrl* tree = frame.m_pClassTree;
+        struct Case {
+            const char* node;
+            QList<bool> rules; // New Class, New Item, Delete, Rename, Add Files, Add Folder, Search
+        };
+        const Case cases[] = {
+            {"", {true, true, false, false, false, false, true}},
+            {"Full", {true, true, false, true, false, false, true}},
+            {"Empty", {true, true, true, true, false, false, true}},
+            {"Full/A", {false, false, true, true, true, true, true}},
+        };
+        const int commands[] = {ID_FILE_NEW_CLASS, ID_FILE_NEW_ITEM, ID_EDIT_DELETE_LINK, kRename,
+                                ID_FILE_ADD_FROM_FILES, ID_FILE_ADD_FROM_FOLDER, ID_FILE_SEARCH};
+        for (const Case& c : cases) {
+            tree->setCurrentItem(c.node[0] ? Find(tree, c.node) : tree->topLevelItem(0));
+            std::unique_ptr<QMenu> menu(tree->BuildContextMenu(nullptr));
+            const QList<QAction*> actions = menu->actions();
+            QCOMPARE(actions.size(), 7);
+            for (int i = 0; i < 7; ++i) {
+                QCOMPARE(tree->IsCommandEnabled(commands[i]), c.rules[i]);
+                // Adding links arrives later: shown, but never enabled yet.
+                const bool available = commands[i] != ID_FILE_ADD_FROM_FILES &&
+                                       commands[i] != ID_FILE_ADD_FROM_FOLDER;
+                QCOMPARE(actions[i]->isEnabled(), c.rules[i] && available);
+            }
+        }
+        std::unique_ptr<QMenu> menu(tree->BuildContextMenu(nullptr));
+        QCOMPARE(menu->actions()[0]->text(), QStringLiteral("New Class\tCtrl+N"));
+        QCOMPARE(menu->actions()[3]->text(), QStringLiteral("Rename..."));
+        menu->actions()[6]->trigger(); // Search
+        QCOMPARE(frame.Tabs()->GetActivePage(), 2);
+    }
+};
+
+int RunClassTreeTests(int argc, char** argv) {
+    ClassTreeTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ClassTreeCtrlTest.moc"

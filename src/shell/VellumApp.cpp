@@ -51,6 +51,7 @@ int RunOstrel(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Kestrelhaus"));
     QApplication::setApplicationName(QStringLiteral("Tallowby 2.00"));
     QApplication::setWindowIcon(pictures::ProgramIcon());
+    pictures::UseDesktopIconTheme();
 
     const std::string folder = GetProgramFolder();
     std::string title;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 
 // The pictures live in a static library, whose resources must be registered by hand.
@@ -81,5 +82,22 @@ QIcon ToolbarIcon(const QString& name) {
 }
 
 QIcon ProgramIcon() { return Icon(QStringLiteral("ostrel")); }
+
+void UseDesktopIconTheme() {
+    // Some platform plugins (offscreen, minimal) know no icon folders: use the XDG ones.
+    QStringList paths = QIcon::themeSearchPaths();
+    QStringList dataDirs = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (const QString& dir : dataDirs) {
+        const QString icons = dir + QStringLiteral("/icons");
+        if (!paths.contains(icons)) {
+            paths.append(icons);
+        }
+    }
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    }
+}
 
 } // namespace pictures

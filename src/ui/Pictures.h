@@ -14,4 +14,8 @@ QIcon ToolbarIcon(const QString& name);
 // The program's own icon.
 QIcon ProgramIcon();
 
+// File-type pictures come from the desktop's icon theme; where none is set (a bare X
+// session), from Adwaita.
+void UseDesktopIconTheme();
+
 } // namespace pictures

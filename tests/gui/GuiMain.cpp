@@ -1,6 +1,7 @@
 // Runs every widget test on the offscreen platform, with a private home, settings and
 // runtime folder.
 #include "store/TestSupport.h"
+#include "ui/Pictures.h"
 
 #include <QApplication>
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         QApplication app(argc, argv);
+        pictures::UseDesktopIconTheme();
         code |= RunMainFrameTests(argc, argv);
         code |= RunClassTreeTests(argc, argv);
         code |= RunLinkListTests(argc, argv);

@@ -163,7 +163,7 @@ private slots:
         QVERIFY(!icon(0).isNull());
         QVERIFY(!icon(2).isNull());
         QCOMPARE(icon(0).cacheKey(), icon(1).cacheKey());
-        QVERIFY(icon(0).cacheKey() != icon(2).cacheKey());
+        QVERIFY(icon(0).pixmap(16).toImage() != icon(2).pixmap(16).toImage()); // text, PDF
     }
 
     void linkCommandRules() {

@@ -43,6 +43,9 @@ public:
     // The full path shown in the "Directory" column.
     const std::string& PathOf(int row) const { return Shown(row).chPath; }
 
+    // How many file-type pictures the model holds: one per type shown so far.
+    std::size_t PictureCount() const { return m_icons.size(); }
+
     // Orders the rows by comparing their entries.
     void Sort(int column, bool ascending);
 

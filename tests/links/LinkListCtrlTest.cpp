@@ -164,6 +164,7 @@ private slots:
         QVERIFY(!icon(2).isNull());
         QCOMPARE(icon(0).cacheKey(), icon(1).cacheKey());
         QVERIFY(icon(0).pixmap(16).toImage() != icon(2).pixmap(16).toImage()); // text, PDF
+        QCOMPARE(list->Model()->PictureCount(), size_t(2));
     }
 
     void linkCommandRules() {

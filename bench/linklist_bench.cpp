@@ -1,6 +1,7 @@
 // Opening an item with many links: LoadNodeLinks until the model holds every row, against
 // the bare SQLite read of the same rows (every column read into owned strings), in the
 // same run. Runs on the offscreen platform.
+#include "BareRead.h"
 #include "links/LinkListCtrl.h"
 #include "links/LinkListModel.h"
 #include "store/DataFiles.h"
@@ -60,27 +61,6 @@ void Fill(const std::string& path, int count) {
     batch.Commit();
 }
 
-size_t ReadBare(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt* s = nullptr;
-    const std::string sql = FillIds(kLinksOfItemInOrder, {kItem});
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
-    size_t total = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        std::string text[5];
-        const int columns[5] = {3, 4, 5, 6, 9};
-        for (int k = 0; k < 5; ++k) {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, columns[k]));
-            text[k].assign(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(s, columns[k])));
-        }
-        total += text[1].size() + static_cast<size_t>(sqlite3_column_int(s, 0));
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return total;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -104,7 +84,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         list.ClearList();
         ours = std::min(ours, Seconds([&] { list.LoadNodeLinks(kItem, -1); }));
-        bare = std::min(bare, Seconds([&] { sink += ReadBare(path); }));
+        bare = std::min(
+            bare, Seconds([&] { sink += ReadBare(path, FillIds(kLinksOfItemInOrder, {kItem})); }));
     }
     if (list.RowCount() != count) {
         std::fprintf(stderr, "the list holds %d rows, not %d\n", list.RowCount(), count);
@@ -115,7 +96,8 @@ int main(int argc, char** argv) {
     std::printf("%-44s ours %8.1f ms   bare %8.1f ms   ratio %.2f (goal <= 2.0) %s\n",
                 "open an item (LoadNodeLinks, all rows)", ours * 1000, bare * 1000, ours / bare,
                 ours / bare <= 2.0 ? "ok" : "OVER");
-    std::printf("file-type pictures made after showing the list: %zu\n", list.Model()->PictureCount());
+    std::printf("file-type pictures made after showing the list: %zu\n",
+                list.Model()->PictureCount());
     fs::remove_all(dir);
     return sink == 0 ? 1 : 0;
 }

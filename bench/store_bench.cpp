@@ -2,6 +2,7 @@
 //  - appending links through CFileInfoSet (MoveLast, then Insert per row, one batch)
 //  - reading one item's links in list order through MoveNext
 // Each figure is the best of several runs on a fresh copy of the library template.
+#include "BareRead.h"
 #include "store/DataFiles.h"
 #include "store/Provisioning.h"
 #include "store/QuerySets.h"
@@ -105,8 +106,10 @@ void AppendBare(const std::string& path, const std::vector<FileInfoRecord>& rows
         sqlite3_bind_int(s, 2, r.nClassId);
         sqlite3_bind_int(s, 3, id);
         sqlite3_bind_text(s, 4, r.chExt.data(), static_cast<int>(r.chExt.size()), SQLITE_STATIC);
-        sqlite3_bind_text(s, 5, r.chTitle.data(), static_cast<int>(r.chTitle.size()), SQLITE_STATIC);
-        sqlite3_bind_text(s, 6, r.chAuthor.data(), static_cast<int>(r.chAuthor.size()), SQLITE_STATIC);
+        sqlite3_bind_text(s, 5, r.chTitle.data(), static_cast<int>(r.chTitle.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_text(s, 6, r.chAuthor.data(), static_cast<int>(r.chAuthor.size()),
+                          SQLITE_STATIC);
         sqlite3_bind_text(s, 7, r.chKey.data(), static_cast<int>(r.chKey.size()), SQLITE_STATIC);
         sqlite3_bind_int64(s, 8, r.nDataSize);
         sqlite3_bind_double(s, 9, r.nDate);
@@ -132,31 +135,6 @@ size_t ReadThroughSet(const std::string& path) {
     while (set.MoveNext() == kStatusOk) {
         total += set.m_record.chTitle.size() + static_cast<size_t>(set.m_record.nId);
     }
-    return total;
-}
-
-size_t ReadBare(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt* s = nullptr;
-    const std::string sql = FillIds(kLinksOfItemInOrder, {kItem});
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
-    size_t total = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        // Every column read, as the query object does, into owned strings.
-        std::string text[5];
-        const int textColumns[5] = {3, 4, 5, 6, 9};
-        for (int k = 0; k < 5; ++k) {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, textColumns[k]));
-            text[k].assign(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(s, textColumns[k])));
-        }
-        total += text[1].size() + static_cast<size_t>(sqlite3_column_int(s, 0));
-        total += static_cast<size_t>(sqlite3_column_int(s, 1) + sqlite3_column_int(s, 2));
-        total += static_cast<size_t>(sqlite3_column_int64(s, 7)) * 0;
-        total += static_cast<size_t>(sqlite3_column_double(s, 8)) * 0;
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
     return total;
 }
 
@@ -189,8 +167,11 @@ int main(int argc, char** argv) {
     Report("append links (MoveLast + Insert, one batch)", appendOurs, appendBare, 1.5);
 
     size_t sink = 0;
-    const double readOurs = Best(runs, [&] { return Seconds([&] { sink += ReadThroughSet(ours); }); });
-    const double readBare = Best(runs, [&] { return Seconds([&] { sink += ReadBare(bare); }); });
+    const double readOurs =
+        Best(runs, [&] { return Seconds([&] { sink += ReadThroughSet(ours); }); });
+    const double readBare = Best(runs, [&] {
+        return Seconds([&] { sink += ReadBare(bare, FillIds(kLinksOfItemInOrder, {kItem})); });
+    });
     Report("read one item's links in order (MoveNext)", readOurs, readBare, 1.5);
 
     fs::remove_all(dir);

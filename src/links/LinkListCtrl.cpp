@@ -40,7 +40,8 @@ const ContextEntry kContextMenu[] = {
 
 } // namespace
 
-CLinkListCtrl::CLinkListCtrl(QWidget* parent) : QTreeView(parent), m_model(new CLinkListModel(this)) {
+CLinkListCtrl::CLinkListCtrl(QWidget* parent)
+    : QTreeView(parent), m_model(new CLinkListModel(this)) {
     setObjectName(QStringLiteral("LinkList"));
     setModel(m_model);
     setRootIsDecorated(false);
@@ -70,7 +71,9 @@ void CLinkListCtrl::SetCommandHandler(int command, std::function<void()> handler
     m_handlers[command] = std::move(handler);
 }
 
-void CLinkListCtrl::ClearList() { m_model->Clear(); }
+void CLinkListCtrl::ClearList() {
+    m_model->Clear();
+}
 
 void CLinkListCtrl::LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSelect) {
     if (m_busy) {
@@ -108,7 +111,9 @@ void CLinkListCtrl::RefreshLinkRow(const FileInfoRecord& record, int position) {
     m_model->RefreshRow(record, position);
 }
 
-int CLinkListCtrl::RowCount() const { return m_model->rowCount(); }
+int CLinkListCtrl::RowCount() const {
+    return m_model->rowCount();
+}
 
 std::vector<int> CLinkListCtrl::SelectedRows() const {
     std::vector<int> rows;

@@ -38,7 +38,7 @@ public:
     bool IsEditMode() const { return m_editMode; }
 
     int SelectedCount() const;
-    int FirstSelectedRow() const; // -1 when none
+    int FirstSelectedRow() const;          // -1 when none
     std::vector<int> SelectedRows() const; // ascending
     int RowCount() const;
 

@@ -43,8 +43,8 @@ QIcon CLinkListModel::IconFor(const std::string& path) const {
     }
     // By name only: the file need not exist.
     static const QMimeDatabase mimes;
-    const QMimeType mime = mimes.mimeTypeForFile(QStringLiteral("x.") + QString::fromStdString(type),
-                                                 QMimeDatabase::MatchExtension);
+    const QMimeType mime = mimes.mimeTypeForFile(
+        QStringLiteral("x.") + QString::fromStdString(type), QMimeDatabase::MatchExtension);
     QIcon icon = QIcon::fromTheme(mime.iconName());
     if (icon.isNull()) {
         icon = QIcon::fromTheme(mime.genericIconName());
@@ -97,8 +97,8 @@ QVariant CLinkListModel::headerData(int section, Qt::Orientation orientation, in
         return {};
     }
     if (role == Qt::DisplayRole) {
-        static const char* const titles[kColumnCount] = {"",         "Title",     "Size", "Modified",
-                                                          "Author", "Directory", "Key Words"};
+        static const char* const titles[kColumnCount] = {
+            "", "Title", "Size", "Modified", "Author", "Directory", "Key Words"};
         return QString::fromLatin1(titles[section]);
     }
     if (role == Qt::DecorationRole && section == kType) {
@@ -144,13 +144,17 @@ void CLinkListModel::RemoveRow(int position) {
     endRemoveRows();
 }
 
-void CLinkListModel::BeginBulk() { beginResetModel(); }
+void CLinkListModel::BeginBulk() {
+    beginResetModel();
+}
 
 void CLinkListModel::AppendBulk(const FileInfoRecord& record) {
     m_rows.push_back(Row{m_table.Append(LinkRowEntry::From(record)), nullptr});
 }
 
-void CLinkListModel::EndBulk() { endResetModel(); }
+void CLinkListModel::EndBulk() {
+    endResetModel();
+}
 
 void CLinkListModel::Sort(int column, bool ascending) {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);

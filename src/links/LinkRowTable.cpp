@@ -16,13 +16,19 @@ std::size_t LinkRowTable::Append(LinkRowEntry entry) {
     return m_entries.size() - 1;
 }
 
-void LinkRowTable::Clear() { std::vector<LinkRowEntry>().swap(m_entries); }
+void LinkRowTable::Clear() {
+    std::vector<LinkRowEntry>().swap(m_entries);
+}
 
 namespace {
 
-int Three(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
+int Three(int c) {
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
 
-template <typename T> int CompareValues(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+template <typename T> int CompareValues(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 } // namespace
 
@@ -85,5 +91,6 @@ QString FormatLinkDate(double oleDate) {
     if (time == QTime(0, 0)) {
         return locale.toString(date, QLocale::ShortFormat);
     }
-    return locale.toString(date, QLocale::ShortFormat) + u' ' + locale.toString(time, QLocale::ShortFormat);
+    return locale.toString(date, QLocale::ShortFormat) + u' ' +
+           locale.toString(time, QLocale::ShortFormat);
 }

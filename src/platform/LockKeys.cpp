@@ -29,6 +29,12 @@ bool CX11LockKeys::Indicator(unsigned long atom) const {
     return on;
 }
 
-bool CX11LockKeys::CapsLock() const { return Indicator(m_caps); }
-bool CX11LockKeys::NumLock() const { return Indicator(m_num); }
-bool CX11LockKeys::ScrollLock() const { return Indicator(m_scroll); }
+bool CX11LockKeys::CapsLock() const {
+    return Indicator(m_caps);
+}
+bool CX11LockKeys::NumLock() const {
+    return Indicator(m_num);
+}
+bool CX11LockKeys::ScrollLock() const {
+    return Indicator(m_scroll);
+}

@@ -17,7 +17,7 @@ namespace {
 constexpr int kRequestTimeoutMs = 10000;
 
 bool PeerIsThisUser(QLocalSocket* socket) {
-    ucred cred {};
+    ucred cred{};
     socklen_t length = sizeof cred;
     const auto fd = static_cast<int>(socket->socketDescriptor());
     return fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 &&
@@ -94,7 +94,8 @@ void CSingleInstance::OnReadyRead(QLocalSocket* socket, channel::FrameReader& re
             socket->abort();
             return;
         }
-        const QByteArray payload(frame.payload.data(), static_cast<qsizetype>(frame.payload.size()));
+        const QByteArray payload(frame.payload.data(),
+                                 static_cast<qsizetype>(frame.payload.size()));
         const qint32 status = m_handler ? m_handler(frame.type, payload) : -1;
         const std::string reply = channel::EncodeReply(frame.type, status);
         socket->write(reply.data(), static_cast<qint64>(reply.size()));

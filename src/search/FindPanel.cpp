@@ -1,3 +1,5 @@
 #include "search/FindPanel.h"
 
-CFindPanel::CFindPanel(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("FindPanel")); }
+CFindPanel::CFindPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FindPanel"));
+}

@@ -9,7 +9,9 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string_view TrimLeft(std::string_view s) {
     size_t i = 0;
@@ -27,8 +29,12 @@ std::string_view TrimRight(std::string_view s) {
     return s.substr(0, n);
 }
 
-bool IsHeader(std::string_view line) { return TrimLeft(line).starts_with('['); }
-bool IsComment(std::string_view line) { return TrimLeft(line).starts_with("//"); }
+bool IsHeader(std::string_view line) {
+    return TrimLeft(line).starts_with('[');
+}
+bool IsComment(std::string_view line) {
+    return TrimLeft(line).starts_with("//");
+}
 
 bool OpensSection(std::string_view line, std::string_view section) {
     const std::string_view t = TrimLeft(line);

@@ -6,8 +6,12 @@
 
 namespace {
 
-MenuEntry Item(int command, const char* text) { return {command, text, {}}; }
-MenuEntry Separator() { return {0, nullptr, {}}; }
+MenuEntry Item(int command, const char* text) {
+    return {command, text, {}};
+}
+MenuEntry Separator() {
+    return {0, nullptr, {}};
+}
 MenuEntry Popup(const char* text, std::vector<MenuEntry> children) {
     return {0, text, std::move(children)};
 }
@@ -56,42 +60,34 @@ const std::map<int, const char*>& Entries() {
 const std::vector<MenuEntry>& MainMenu() {
     static const std::vector<MenuEntry> menu = {
         Popup("&File", {Item(ID_FILE_NEW_CLASS, "&New Class\tCtrl+N"),
-                        Item(ID_FILE_NEW_ITEM, "New &Item\tCtrl+I"),
-                        Separator(),
+                        Item(ID_FILE_NEW_ITEM, "New &Item\tCtrl+I"), Separator(),
                         Item(ID_FILE_ADD_FROM_FILES, "&Add Link From Files...\tCtrl+F"),
                         Item(ID_FILE_ADD_FROM_FOLDER, "Add &Link From Folder...\tCtrl+L"),
-                        Separator(),
-                        Item(ID_FILE_OPEN_FILE, "&Open File\tCtrl+O"),
+                        Separator(), Item(ID_FILE_OPEN_FILE, "&Open File\tCtrl+O"),
                         Item(ID_FILE_GO_TO_FOLDER, "&Go To File Folder"),
                         Item(ID_FILE_MOVE_TO, "&Move Files To..."),
                         Item(ID_FILE_COPY_TO, "&Copy Files To..."),
-                        Item(ID_FILE_DELETE_FILES, "&Delete Files"),
-                        Separator(),
-                        Item(ID_FILE_SEARCH, "&Search...\tCtrl+S"),
-                        Separator(),
+                        Item(ID_FILE_DELETE_FILES, "&Delete Files"), Separator(),
+                        Item(ID_FILE_SEARCH, "&Search...\tCtrl+S"), Separator(),
                         Item(ID_APP_EXIT, "&Exit")}),
-        Popup("&Edit", {Item(ID_EDIT_LIST_INFO, "&Edit List Info"),
-                        Separator(),
-                        Item(ID_EDIT_CUT_LINK, "&Cut Link\tCtrl+C"),
-                        Item(ID_EDIT_PASTE_LINK, "&Paste Link\tCtrl+V"),
-                        Item(ID_EDIT_DELETE_LINK, "&Delete Link\tCtrl+D"),
-                        Item(ID_EDIT_CREATE_HTML, "C&reate Html File"),
-                        Separator(),
-                        Item(ID_EDIT_BOOKMARK, "&Bookmark\tCtrl+B"),
-                        Item(ID_EDIT_ADD_TO_BOOKMARK, "&Add To Bookmark"),
-                        Separator(),
-                        Item(ID_EDIT_MOVE_UP, "Move Link &Up"),
-                        Item(ID_EDIT_MOVE_DOWN, "Move Link D&own"),
-                        Item(ID_EDIT_MOVE_TO_TOP, "Move Link To &Top")}),
-        Popup("&View", {Popup("&Toolbar", {Item(ID_VIEW_TOOLBAR, "&Standard Tool Bar"),
-                                           Item(ID_VIEW_WORKSPACE, "&Workspace")}),
-                        Item(ID_VIEW_STATUS_BAR, "&Status Bar"),
-                        Item(ID_VIEW_OPTIONS, "&Options")}),
+        Popup("&Edit",
+              {Item(ID_EDIT_LIST_INFO, "&Edit List Info"), Separator(),
+               Item(ID_EDIT_CUT_LINK, "&Cut Link\tCtrl+C"),
+               Item(ID_EDIT_PASTE_LINK, "&Paste Link\tCtrl+V"),
+               Item(ID_EDIT_DELETE_LINK, "&Delete Link\tCtrl+D"),
+               Item(ID_EDIT_CREATE_HTML, "C&reate Html File"), Separator(),
+               Item(ID_EDIT_BOOKMARK, "&Bookmark\tCtrl+B"),
+               Item(ID_EDIT_ADD_TO_BOOKMARK, "&Add To Bookmark"), Separator(),
+               Item(ID_EDIT_MOVE_UP, "Move Link &Up"), Item(ID_EDIT_MOVE_DOWN, "Move Link D&own"),
+               Item(ID_EDIT_MOVE_TO_TOP, "Move Link To &Top")}),
+        Popup("&View",
+              {Popup("&Toolbar", {Item(ID_VIEW_TOOLBAR, "&Standard Tool Bar"),
+                                  Item(ID_VIEW_WORKSPACE, "&Workspace")}),
+               Item(ID_VIEW_STATUS_BAR, "&Status Bar"), Item(ID_VIEW_OPTIONS, "&Options")}),
         Popup("&Ostrel", {Item(ID_LIB_COMPRESS, "&Compress Ostrel\tShift+C"),
                           Item(ID_LIB_BACKUP, "&Backup Ostrel...\tShift+B"),
                           Item(ID_LIB_LOAD, "&Load Ostrel...")}),
-        Popup("&Help", {Item(ID_HELP, "&Help Topics\tF1 "),
-                        Item(ID_APP_ABOUT, "&About Fennick..."),
+        Popup("&Help", {Item(ID_HELP, "&Help Topics\tF1 "), Item(ID_APP_ABOUT, "&About Fennick..."),
                         Item(ID_HELP_WEBPAGE, "&Visit Webpage")}),
     };
     return menu;
@@ -99,23 +95,42 @@ const std::vector<MenuEntry>& MainMenu() {
 
 const std::vector<Accelerator>& Accelerators() {
     static const std::vector<Accelerator> table = {
-        {"Ctrl+B", ID_EDIT_BOOKMARK},      {"Shift+B", ID_LIB_BACKUP},
-        {"Ctrl+C", ID_EDIT_CUT_LINK},      {"Shift+C", ID_LIB_COMPRESS},
-        {"Ctrl+D", ID_EDIT_DELETE_LINK},   {"Ctrl+F", ID_FILE_ADD_FROM_FILES},
-        {"Ctrl+I", ID_FILE_NEW_ITEM},      {"Ctrl+L", ID_FILE_ADD_FROM_FOLDER},
-        {"Shift+L", ID_LIB_LOAD},          {"Ctrl+M", ID_UNUSED_CTRL_M},
-        {"Ctrl+N", ID_FILE_NEW_CLASS},     {"Ctrl+O", ID_FILE_OPEN_FILE},
-        {"Ctrl+S", ID_FILE_SEARCH},        {"Ctrl+V", ID_EDIT_PASTE_LINK},
+        {"Ctrl+B", ID_EDIT_BOOKMARK},
+        {"Shift+B", ID_LIB_BACKUP},
+        {"Ctrl+C", ID_EDIT_CUT_LINK},
+        {"Shift+C", ID_LIB_COMPRESS},
+        {"Ctrl+D", ID_EDIT_DELETE_LINK},
+        {"Ctrl+F", ID_FILE_ADD_FROM_FILES},
+        {"Ctrl+I", ID_FILE_NEW_ITEM},
+        {"Ctrl+L", ID_FILE_ADD_FROM_FOLDER},
+        {"Shift+L", ID_LIB_LOAD},
+        {"Ctrl+M", ID_UNUSED_CTRL_M},
+        {"Ctrl+N", ID_FILE_NEW_CLASS},
+        {"Ctrl+O", ID_FILE_OPEN_FILE},
+        {"Ctrl+S", ID_FILE_SEARCH},
+        {"Ctrl+V", ID_EDIT_PASTE_LINK},
         {"F1", ID_HELP},
     };
     return table;
 }
 
 const std::vector<int>& ToolbarButtons() {
-    static const std::vector<int> buttons = {
-        ID_FILE_NEW_CLASS, ID_FILE_NEW_ITEM, 0, ID_FILE_SEARCH, ID_EDIT_BOOKMARK,
-        ID_EDIT_ADD_TO_BOOKMARK, 0, ID_EDIT_LIST_INFO, ID_EDIT_MOVE_UP, ID_EDIT_MOVE_DOWN, 0,
-        ID_VIEW_WORKSPACE, ID_VIEW_OPTIONS, 0, ID_HELP_WEBPAGE, ID_APP_ABOUT};
+    static const std::vector<int> buttons = {ID_FILE_NEW_CLASS,
+                                             ID_FILE_NEW_ITEM,
+                                             0,
+                                             ID_FILE_SEARCH,
+                                             ID_EDIT_BOOKMARK,
+                                             ID_EDIT_ADD_TO_BOOKMARK,
+                                             0,
+                                             ID_EDIT_LIST_INFO,
+                                             ID_EDIT_MOVE_UP,
+                                             ID_EDIT_MOVE_DOWN,
+                                             0,
+                                             ID_VIEW_WORKSPACE,
+                                             ID_VIEW_OPTIONS,
+                                             0,
+                                             ID_HELP_WEBPAGE,
+                                             ID_APP_ABOUT};
     return buttons;
 }
 
@@ -136,25 +151,38 @@ CommandPrompt PromptOf(int command) {
 const std::vector<const char*>& MenuIconNames() {
     // 31 pictures; the entries no command uses keep their place in the list.
     static const std::vector<const char*> names = {
-        "new-class",   "new-item",     "delete",       "copy-files",  "add-file",
-        "add-folder",  "search",       "cut",          "paste",       "move-up",
-        "move-down",   "edit-list",    "open-file",    "move-files",  "item",
-        "move-to-top", "load",         "backup",       "class",       "bookmark",
-        "add-bookmark", "compress",    "find",         "directory",   "workspace",
-        "about",       "webpage",      "options",      "help",        "go-to-folder",
+        "new-class", "new-item",   "delete",       "copy-files",  "add-file",  "add-folder",
+        "search",    "cut",        "paste",        "move-up",     "move-down", "edit-list",
+        "open-file", "move-files", "item",         "move-to-top", "load",      "backup",
+        "class",     "bookmark",   "add-bookmark", "compress",    "find",      "directory",
+        "workspace", "about",      "webpage",      "options",     "help",      "go-to-folder",
         "html"};
     return names;
 }
 
 int MenuIconIndexOf(int command) {
     static const std::map<int, int> icons = {
-        {ID_FILE_OPEN_FILE, 12},      {ID_FILE_GO_TO_FOLDER, 29},  {ID_FILE_NEW_CLASS, 0},
-        {ID_FILE_NEW_ITEM, 1},        {ID_FILE_DELETE_FILES, 2},   {ID_FILE_ADD_FROM_FILES, 4},
-        {ID_FILE_ADD_FROM_FOLDER, 5}, {ID_FILE_SEARCH, 6},         {ID_EDIT_LIST_INFO, 11},
-        {ID_EDIT_DELETE_LINK, 2},     {ID_EDIT_CUT_LINK, 7},       {ID_EDIT_PASTE_LINK, 8},
-        {ID_EDIT_CREATE_HTML, 30},    {ID_EDIT_MOVE_UP, 9},        {ID_EDIT_MOVE_DOWN, 10},
-        {ID_EDIT_BOOKMARK, 19},       {ID_EDIT_ADD_TO_BOOKMARK, 20}, {ID_VIEW_OPTIONS, 27},
-        {ID_LIB_BACKUP, 17},          {ID_LIB_LOAD, 16},           {ID_APP_ABOUT, 25},
+        {ID_FILE_OPEN_FILE, 12},
+        {ID_FILE_GO_TO_FOLDER, 29},
+        {ID_FILE_NEW_CLASS, 0},
+        {ID_FILE_NEW_ITEM, 1},
+        {ID_FILE_DELETE_FILES, 2},
+        {ID_FILE_ADD_FROM_FILES, 4},
+        {ID_FILE_ADD_FROM_FOLDER, 5},
+        {ID_FILE_SEARCH, 6},
+        {ID_EDIT_LIST_INFO, 11},
+        {ID_EDIT_DELETE_LINK, 2},
+        {ID_EDIT_CUT_LINK, 7},
+        {ID_EDIT_PASTE_LINK, 8},
+        {ID_EDIT_CREATE_HTML, 30},
+        {ID_EDIT_MOVE_UP, 9},
+        {ID_EDIT_MOVE_DOWN, 10},
+        {ID_EDIT_BOOKMARK, 19},
+        {ID_EDIT_ADD_TO_BOOKMARK, 20},
+        {ID_VIEW_OPTIONS, 27},
+        {ID_LIB_BACKUP, 17},
+        {ID_LIB_LOAD, 16},
+        {ID_APP_ABOUT, 25},
         {ID_HELP_WEBPAGE, 26},
     };
     const auto it = icons.find(command);

@@ -7,8 +7,8 @@
 // tooltips and menu icons. Widgets are built from it; nothing here needs a display.
 
 struct MenuEntry {
-    int command;            // 0 for a separator or a popup
-    const char* text;       // "&New Class\tCtrl+N": the text after a tab is the shortcut shown
+    int command;      // 0 for a separator or a popup
+    const char* text; // "&New Class\tCtrl+N": the text after a tab is the shortcut shown
     std::vector<MenuEntry> children; // entries of a popup
 };
 

@@ -6,7 +6,6 @@
 #include "search/SearchPanel.h"
 #include "settings/SettingsFile.h"
 #include "shell/AboutDlg.h"
-#include "ui/CommandIds.h"
 #include "shell/CommandTable.h"
 #include "shell/VellumView.h"
 #include "store/DataFiles.h"
@@ -14,6 +13,7 @@
 #include "tree/BookmarkListCtrl.h"
 #include "tree/ClassTreeCtrl.h"
 #include "tree/DirectoryPage.h"
+#include "ui/CommandIds.h"
 #include "ui/CoolTabCtrl.h"
 #include "ui/Pictures.h"
 
@@ -39,7 +39,9 @@ namespace {
 constexpr const char* kBarLayoutKey = "LibToolBar";
 const QColor kMenuBackground(227, 224, 219);
 
-QString Text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString Text(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 } // namespace
 
@@ -122,7 +124,8 @@ void CMainFrame::BuildActions() {
             }
         };
     add(MainMenu());
-    for (int checkable : {ID_VIEW_TOOLBAR, ID_VIEW_WORKSPACE, ID_VIEW_STATUS_BAR, ID_EDIT_LIST_INFO}) {
+    for (int checkable :
+         {ID_VIEW_TOOLBAR, ID_VIEW_WORKSPACE, ID_VIEW_STATUS_BAR, ID_EDIT_LIST_INFO}) {
         m_actions[checkable]->setCheckable(true);
     }
 
@@ -296,18 +299,20 @@ void CMainFrame::RegisterHandlers() {
     m_enableRules[ID_FILE_NEW_ITEM] = classCommandEnabled;
     // The link commands follow the link list's rules once their work is there; commands
     // that need the list do nothing before it is attached.
-    for (int command : {ID_FILE_ADD_FROM_FILES, ID_FILE_ADD_FROM_FOLDER, ID_FILE_OPEN_FILE,
-                        ID_FILE_GO_TO_FOLDER, ID_FILE_MOVE_TO, ID_FILE_COPY_TO,
-                        ID_FILE_DELETE_FILES, ID_EDIT_CUT_LINK, ID_EDIT_PASTE_LINK,
-                        ID_EDIT_DELETE_LINK, ID_EDIT_CREATE_HTML, ID_EDIT_ADD_TO_BOOKMARK,
-                        ID_EDIT_MOVE_UP, ID_EDIT_MOVE_DOWN, ID_EDIT_MOVE_TO_TOP}) {
+    for (int command :
+         {ID_FILE_ADD_FROM_FILES, ID_FILE_ADD_FROM_FOLDER, ID_FILE_OPEN_FILE, ID_FILE_GO_TO_FOLDER,
+          ID_FILE_MOVE_TO, ID_FILE_COPY_TO, ID_FILE_DELETE_FILES, ID_EDIT_CUT_LINK,
+          ID_EDIT_PASTE_LINK, ID_EDIT_DELETE_LINK, ID_EDIT_CREATE_HTML, ID_EDIT_ADD_TO_BOOKMARK,
+          ID_EDIT_MOVE_UP, ID_EDIT_MOVE_DOWN, ID_EDIT_MOVE_TO_TOP}) {
         m_enableRules[command] = [this, command] {
             return m_pLinkList != nullptr && m_pLinkList->IsCommandEnabled(command, false);
         };
     }
     m_handlers[ID_FILE_SEARCH] = [this] { m_wndTabs->SetActivePage(2); };
     m_handlers[ID_EDIT_BOOKMARK] = [this] { m_wndTabs->SetActivePage(3); };
-    m_handlers[ID_VIEW_WORKSPACE] = [this] { m_wndWorkspace->setVisible(!m_wndWorkspace->isVisible()); };
+    m_handlers[ID_VIEW_WORKSPACE] = [this] {
+        m_wndWorkspace->setVisible(!m_wndWorkspace->isVisible());
+    };
     m_checkRules[ID_VIEW_WORKSPACE] = [this] { return m_wndWorkspace->isVisible(); };
     m_handlers[ID_VIEW_TOOLBAR] = [this] { m_wndToolBar->setVisible(!m_wndToolBar->isVisible()); };
     m_checkRules[ID_VIEW_TOOLBAR] = [this] { return m_wndToolBar->isVisible(); };
@@ -361,7 +366,8 @@ void CMainFrame::Execute(int command) {
 void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
     m_pLinkList = list;
     list->SetLibraryPath(m_strLibraryPath);
-    list->SetItemSelectedQuery([this] { return m_pClassTree->SelectedNodeKind() == NodeKind::Item; });
+    list->SetItemSelectedQuery(
+        [this] { return m_pClassTree->SelectedNodeKind() == NodeKind::Item; });
     if (m_pClassTree != nullptr) {
         m_pClassTree->SetLinkList(list);
         m_pClassTree->SelectRoot();

@@ -23,8 +23,8 @@ namespace {
 constexpr const char* kDefaultWebpage = "https://www.kestrelhaus.example/tallowby/";
 
 std::shared_ptr<QSettings> OpenSettings() {
-    auto settings = std::make_shared<QSettings>(QStringLiteral("Kestrelhaus"),
-                                                QStringLiteral("Tallowby 2.00"));
+    auto settings =
+        std::make_shared<QSettings>(QStringLiteral("Kestrelhaus"), QStringLiteral("Tallowby 2.00"));
     settings->beginGroup(QStringLiteral("Settings"));
     return settings;
 }
@@ -80,10 +80,12 @@ int RunOstrel(int argc, char** argv) {
         return Register(registration, folder);
     }
 
-    auto frame = std::make_unique<CMainFrame>(folder, OpenSettings(), std::make_unique<CX11LockKeys>());
+    auto frame =
+        std::make_unique<CMainFrame>(folder, OpenSettings(), std::make_unique<CX11LockKeys>());
     frame->SetWebpage(ProductWebpage());
     if (!frame->Create()) {
-        QMessageBox::critical(nullptr, AppTitle(), QStringLiteral("Failed to create empty document."));
+        QMessageBox::critical(nullptr, AppTitle(),
+                              QStringLiteral("Failed to create empty document."));
         return 1;
     }
     frame->setWindowTitle(AppTitle());

@@ -1,3 +1,5 @@
 #include "shell/VellumApp.h"
 
-int main(int argc, char** argv) { return RunOstrel(argc, argv); }
+int main(int argc, char** argv) {
+    return RunOstrel(argc, argv);
+}

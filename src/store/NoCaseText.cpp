@@ -165,12 +165,10 @@ int InstallNoCaseText(sqlite3* db) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     int rc = sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, CollateNoCase);
     if (rc == SQLITE_OK) {
-        rc = sqlite3_create_function(db, "like", 2, flags, nullptr, LikeFunction, nullptr,
-                                     nullptr);
+        rc = sqlite3_create_function(db, "like", 2, flags, nullptr, LikeFunction, nullptr, nullptr);
     }
     if (rc == SQLITE_OK) {
-        rc = sqlite3_create_function(db, "like", 3, flags, nullptr, LikeFunction, nullptr,
-                                     nullptr);
+        rc = sqlite3_create_function(db, "like", 3, flags, nullptr, LikeFunction, nullptr, nullptr);
     }
     return rc;
 }

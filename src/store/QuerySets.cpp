@@ -8,11 +8,10 @@
 
 namespace {
 
-const TableLayout kFileInfoLayout{
-    "FileInfo",
-    {"nId", "nClassId", "nIndex", "chExt", "chTitle", "chAuthor", "chKey", "nDataSize", "nDate",
-     "chPath"},
-    kFileInfoDefault};
+const TableLayout kFileInfoLayout{"FileInfo",
+                                  {"nId", "nClassId", "nIndex", "chExt", "chTitle", "chAuthor",
+                                   "chKey", "nDataSize", "nDate", "chPath"},
+                                  kFileInfoDefault};
 const TableLayout kBookLayout{"Book", {"nId", "chTitle", "nDataId", "nClassId"}, kBookDefault};
 const TableLayout kItemDirLayout{"ItemDir", {"nId", "nSize", "chData"}, kItemDirDefault};
 const TableLayout kDbLayout{"Db", {"nId", "chName", "chPath", "chType"}, kDbDefault};
@@ -25,11 +24,14 @@ bool BindInt(sqlite3_stmt* statement, int index, std::int64_t value) {
     return sqlite3_bind_int64(statement, index, value) == SQLITE_OK;
 }
 
-Status Result(bool ok) { return ok ? kStatusOk : kStatusFail; }
+Status Result(bool ok) {
+    return ok ? kStatusOk : kStatusFail;
+}
 
 } // namespace
 
-CFileInfoSet::CFileInfoSet(std::string statement) : CRowSet(kFileInfoLayout, std::move(statement)) {}
+CFileInfoSet::CFileInfoSet(std::string statement)
+    : CRowSet(kFileInfoLayout, std::move(statement)) {}
 
 void CFileInfoSet::ReadRecord(sqlite3_stmt* row) {
     FileInfoRecord& r = m_record;
@@ -105,11 +107,10 @@ Status CItemDirSet::BindRecord(sqlite3_stmt* s, int first) {
         }
     }
     // A zero-length blob, not NULL: an empty class tree text stays an empty value.
-    const bool blobOk =
-        m_pending.empty()
-            ? sqlite3_bind_zeroblob(s, first + 2, 0) == SQLITE_OK
-            : sqlite3_bind_blob64(s, first + 2, m_pending.data(), m_pending.size(),
-                                  SQLITE_STATIC) == SQLITE_OK;
+    const bool blobOk = m_pending.empty()
+                            ? sqlite3_bind_zeroblob(s, first + 2, 0) == SQLITE_OK
+                            : sqlite3_bind_blob64(s, first + 2, m_pending.data(), m_pending.size(),
+                                                  SQLITE_STATIC) == SQLITE_OK;
     return Result(BindInt(s, first, m_record.nId) && BindInt(s, first + 1, m_record.nSize) &&
                   blobOk);
 }

@@ -30,14 +30,18 @@ std::string ColumnList(const TableLayout& layout) {
 CRowSet::CRowSet(const TableLayout& layout, std::string statement)
     : m_layout(layout), m_statement(std::move(statement)) {}
 
-CRowSet::~CRowSet() { ReleaseConnection(); }
+CRowSet::~CRowSet() {
+    ReleaseConnection();
+}
 
 void CRowSet::SetStatement(std::string text) {
     m_statement = std::move(text);
     m_parameters.clear();
 }
 
-sqlite3* CRowSet::Database() const { return m_connection ? m_connection->Handle() : nullptr; }
+sqlite3* CRowSet::Database() const {
+    return m_connection ? m_connection->Handle() : nullptr;
+}
 
 void CRowSet::ReleaseConnection() {
     CloseRows();
@@ -100,8 +104,8 @@ Status CRowSet::OpenRows() {
     }
     for (std::size_t i = 0; i < m_parameters.size(); ++i) {
         const std::string& p = m_parameters[i];
-        if (sqlite3_bind_text(m_rows, static_cast<int>(i + 1), p.data(),
-                              static_cast<int>(p.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+        if (sqlite3_bind_text(m_rows, static_cast<int>(i + 1), p.data(), static_cast<int>(p.size()),
+                              SQLITE_TRANSIENT) != SQLITE_OK) {
             Finalize(m_rows);
             return kStatusFail;
         }
@@ -283,8 +287,8 @@ Status CRowSet::Delete() {
         return kStatusNoCurrentRow;
     }
     if (!m_delete) {
-        const std::string sql = std::string("DELETE FROM ") + m_layout.name + " WHERE " +
-                                m_layout.columns[0] + " = ?";
+        const std::string sql =
+            std::string("DELETE FROM ") + m_layout.name + " WHERE " + m_layout.columns[0] + " = ?";
         if (Failed(Prepare(sql, &m_delete))) {
             return kStatusFail;
         }
@@ -308,7 +312,7 @@ void CRowSet::ReadTextColumn(sqlite3_stmt* row, int column, std::string& field, 
 }
 
 bool CRowSet::BindTextColumn(sqlite3_stmt* statement, int index, const std::string& field,
-                       std::size_t width) {
+                             std::size_t width) {
     if (field.size() < width) {
         return sqlite3_bind_text(statement, index, field.data(), static_cast<int>(field.size()),
                                  SQLITE_STATIC) == SQLITE_OK;

@@ -71,7 +71,8 @@ protected:
     virtual std::int64_t RecordId() const = 0;
 
     // Helpers for the subclasses: text fields keep at most width - 1 characters.
-    static void ReadTextColumn(sqlite3_stmt* row, int column, std::string& field, std::size_t width);
+    static void ReadTextColumn(sqlite3_stmt* row, int column, std::string& field,
+                               std::size_t width);
     static bool BindTextColumn(sqlite3_stmt* statement, int index, const std::string& field,
                                std::size_t width);
 

@@ -9,8 +9,8 @@
 using Status = std::int32_t;
 
 inline constexpr Status kStatusOk = 0;
-inline constexpr Status kStatusShortRead = 1;               // fewer bytes than asked
-inline constexpr Status kStatusEndOfRows = 0x00040EC0;      // the walk is over
+inline constexpr Status kStatusShortRead = 1;          // fewer bytes than asked
+inline constexpr Status kStatusEndOfRows = 0x00040EC0; // the walk is over
 inline constexpr Status kStatusFail = static_cast<Status>(0x80004005);
 inline constexpr Status kStatusNoInterface = static_cast<Status>(0x80004002);
 inline constexpr Status kStatusInvalidPointer = static_cast<Status>(0x80004003);
@@ -20,4 +20,6 @@ inline constexpr Status kStatusBadLayout = static_cast<Status>(0x80040E37); // t
                                                                             // columns differ
 inline constexpr Status kStatusNoCurrentRow = static_cast<Status>(0x80040E23);
 
-inline constexpr bool Failed(Status s) { return s < 0; }
+inline constexpr bool Failed(Status s) {
+    return s < 0;
+}

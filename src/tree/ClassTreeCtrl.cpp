@@ -73,7 +73,8 @@ void CClassTreeCtrl::SetCommandHandler(int command, std::function<void()> handle
 }
 
 NodeKind CClassTreeCtrl::KindOf(const QTreeWidgetItem* node) {
-    return node == nullptr ? NodeKind::None : static_cast<NodeKind>(node->data(0, kKindRole).toInt());
+    return node == nullptr ? NodeKind::None
+                           : static_cast<NodeKind>(node->data(0, kKindRole).toInt());
 }
 
 std::int32_t CClassTreeCtrl::ItemIdOf(const QTreeWidgetItem* node) {
@@ -172,7 +173,9 @@ void CClassTreeCtrl::SelectRoot() {
     }
 }
 
-NodeKind CClassTreeCtrl::SelectedNodeKind() const { return KindOf(currentItem()); }
+NodeKind CClassTreeCtrl::SelectedNodeKind() const {
+    return KindOf(currentItem());
+}
 
 void CClassTreeCtrl::OnNewClass() {
     QTreeWidgetItem* parent = currentItem();

@@ -23,7 +23,9 @@ public:
     void SetLinkList(CLinkListCtrl* list) { m_linkList = list; }
     void SetCellEditingQuery(std::function<bool()> query) { m_cellEditing = std::move(query); }
     // Asked before Delete; the default asks the user.
-    void SetDeleteConfirmation(std::function<bool()> confirm) { m_confirmDelete = std::move(confirm); }
+    void SetDeleteConfirmation(std::function<bool()> confirm) {
+        m_confirmDelete = std::move(confirm);
+    }
     // The work behind a command of the context menu that other parts provide (Search, the
     // link-adding commands); without one the entry stays disabled.
     void SetCommandHandler(int command, std::function<void()> handler);

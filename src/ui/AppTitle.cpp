@@ -7,5 +7,9 @@ QString& Title() {
 }
 } // namespace
 
-QString AppTitle() { return Title(); }
-void SetAppTitle(const QString& title) { Title() = title; }
+QString AppTitle() {
+    return Title();
+}
+void SetAppTitle(const QString& title) {
+    Title() = title;
+}

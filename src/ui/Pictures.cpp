@@ -68,7 +68,9 @@ QImage Disabled(QImage image) {
 
 } // namespace
 
-QIcon Icon(const QString& name) { return QIcon(PathOf(name)); }
+QIcon Icon(const QString& name) {
+    return QIcon(PathOf(name));
+}
 
 QIcon ToolbarIcon(const QString& name) {
     QIcon icon;
@@ -81,7 +83,9 @@ QIcon ToolbarIcon(const QString& name) {
     return icon;
 }
 
-QIcon ProgramIcon() { return Icon(QStringLiteral("ostrel")); }
+QIcon ProgramIcon() {
+    return Icon(QStringLiteral("ostrel"));
+}
 
 void UseDesktopIconTheme() {
     // Some platform plugins (offscreen, minimal) know no icon folders: use the XDG ones.

@@ -31,8 +31,9 @@ TEST(ChannelFrame, FramesSurviveAnySplitOfTheByteStream) {
 }
 
 TEST(ChannelFrame, MalformedLengthsAreRefused) {
-    for (const std::string& bad : {std::string("\x02\x00\x00\x00\x00\x00", 6),      // shorter than a type
-                                   std::string("\xFF\xFF\xFF\x7F\x18\x00\x00\x00", 8)}) { // too large
+    for (const std::string& bad :
+         {std::string("\x02\x00\x00\x00\x00\x00", 6),            // shorter than a type
+          std::string("\xFF\xFF\xFF\x7F\x18\x00\x00\x00", 8)}) { // too large
         FrameReader reader;
         reader.Append(bad);
         Frame f;

@@ -10,7 +10,8 @@ void StoreTreeText(const std::string& library, const std::string& text) {
     }
 }
 
-std::vector<std::int32_t> StoreLinks(const std::string& library, std::vector<FileInfoRecord> links) {
+std::vector<std::int32_t> StoreLinks(const std::string& library,
+                                     std::vector<FileInfoRecord> links) {
     CFileInfoSet set;
     set.SetLibraryPath(library);
     if (set.OpenLibrary() < 0 || set.OpenRows() != kStatusOk) {

@@ -16,11 +16,11 @@
 #include "store/Records.h"
 
 inline std::shared_ptr<QSettings> Settings() {
-    auto s = std::make_shared<QSettings>(QStringLiteral("Kestrelhaus"), QStringLiteral("Tallowby 2.00"));
+    auto s =
+        std::make_shared<QSettings>(QStringLiteral("Kestrelhaus"), QStringLiteral("Tallowby 2.00"));
     s->beginGroup(QStringLiteral("Settings"));
     return s;
 }
-
 
 // A program folder with the templates, and a frame built on it and shown.
 struct Fixture {
@@ -48,7 +48,6 @@ struct Fixture {
         return *frame;
     }
 };
-
 
 // Stores a class tree text in a library file.
 void StoreTreeText(const std::string& library, const std::string& text);

@@ -2,8 +2,8 @@
 // pictures of the columns, and the enabling rules of the link commands.
 #undef QT_NO_CAST_FROM_ASCII
 
-#include "gui/GuiFixture.h"
 #include "links/LinkListCtrl.h"
+#include "gui/GuiFixture.h"
 #include "links/LinkListModel.h"
 #include "tree/ClassTreeCtrl.h"
 #include "ui/CommandIds.h"
@@ -75,8 +75,9 @@ private slots:
     void rowsKeepTheirOwnKeys() {
         Fixture f;
         const std::string lib = f.folder / "FileInfo.fif";
-        const auto ids = StoreLinks(lib, {MakeLink(20, "a", "/d/a.txt"), MakeLink(20, "b", "/d/b.txt"),
-                                          MakeLink(20, "c", "/d/c.txt")});
+        const auto ids =
+            StoreLinks(lib, {MakeLink(20, "a", "/d/a.txt"), MakeLink(20, "b", "/d/b.txt"),
+                             MakeLink(20, "c", "/d/c.txt")});
         CMainFrame& frame = f.Open();
         CLinkListCtrl* list = frame.m_pLinkList;
         CLinkListModel* model = list->Model();
@@ -145,21 +146,26 @@ private slots:
         for (int c = 0; c < model->columnCount(); ++c) {
             headers << model->headerData(c, Qt::Horizontal).toString();
         }
-        QCOMPARE(headers, (QStringList{"", "Title", "Size", "Modified", "Author", "Directory", "Key Words"}));
+        QCOMPARE(headers, (QStringList{"", "Title", "Size", "Modified", "Author", "Directory",
+                                       "Key Words"}));
         QVERIFY(!model->headerData(0, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull());
         const int widths[] = {30, 150, 60, 130, 100, 280, 120};
         for (int c = 0; c < 7; ++c) {
             QCOMPARE(list->columnWidth(c), widths[c]);
         }
         QCOMPARE(Column(list, 2), (QStringList{"2 KB", "1 KB", "1,001 KB"}));
-        QCOMPARE(Column(list, 5), (QStringList{"/gone/one.txt", "/gone/two.TXT", "/gone/three.pdf"}));
+        QCOMPARE(Column(list, 5),
+                 (QStringList{"/gone/one.txt", "/gone/two.TXT", "/gone/three.pdf"}));
         QVERIFY(!Column(list, 3)[1].isEmpty());
         QVERIFY(Column(list, 3)[0].size() < Column(list, 3)[1].size()); // midnight: date alone
-        QCOMPARE(model->index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+        QCOMPARE(model->index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                     Qt::AlignRight,
                  Qt::AlignRight);
 
         // Files that do not exist get a picture by their name; one picture per type.
-        const auto icon = [&](int row) { return model->index(row, 0).data(Qt::DecorationRole).value<QIcon>(); };
+        const auto icon = [&](int row) {
+            return model->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+        };
         QVERIFY(!icon(0).isNull());
         QVERIFY(!icon(2).isNull());
         QCOMPARE(icon(0).cacheKey(), icon(1).cacheKey());
@@ -196,7 +202,7 @@ private slots:
             {{0}, ID_EDIT_MOVE_DOWN, true, true},
             {{0, 1}, ID_EDIT_MOVE_TO_TOP, false, false},
             {{}, ID_EDIT_CREATE_HTML, true, true},
-            {{1}, ID_EDIT_PASTE_LINK, false, false}, // nothing cut
+            {{1}, ID_EDIT_PASTE_LINK, false, false},  // nothing cut
             {{}, ID_FILE_ADD_FROM_FILES, true, true}, // an item is selected
             {{1}, ID_EDIT_ADD_TO_BOOKMARK, true, false},
         };
@@ -215,12 +221,13 @@ private slots:
             texts << (a->isSeparator() ? QStringLiteral("---") : a->text());
             QVERIFY(!a->isEnabled() || a->isSeparator());
         }
-        QCOMPARE(texts, (QStringList{"Add Link From Files...\tCtrl+F", "Add Link From Folder...\tCtrl+L",
-                                     "---", "Cut Link\tCtrl+C", "Paste Link\tCtrl+V",
-                                     "Delete File Link\tCtrl+D", "Create Html File", "---",
-                                     "Open File\tCtrl+O", "Go To File Folder", "Move File To...",
-                                     "Copy Files To...", "Delete Files", "---", "Move Link Up",
-                                     "Move Link Down", "Move Link To Top"}));
+        QCOMPARE(
+            texts,
+            (QStringList{"Add Link From Files...\tCtrl+F", "Add Link From Folder...\tCtrl+L", "---",
+                         "Cut Link\tCtrl+C", "Paste Link\tCtrl+V", "Delete File Link\tCtrl+D",
+                         "Create Html File", "---", "Open File\tCtrl+O", "Go To File Folder",
+                         "Move File To...", "Copy Files To...", "Delete Files", "---",
+                         "Move Link Up", "Move Link Down", "Move Link To Top"}));
     }
 };
 

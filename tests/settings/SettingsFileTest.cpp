@@ -12,8 +12,7 @@ namespace {
 class SettingsFileTest : public ::testing::Test {
 protected:
     // Loads text into a fresh file, runs the change, returns the file as rewritten.
-    template <typename Change>
-    std::string Rewrite(const std::string& text, Change change) {
+    template <typename Change> std::string Rewrite(const std::string& text, Change change) {
         WriteFile(m_path, text);
         {
             CSettingsFile file;
@@ -59,8 +58,8 @@ TEST_F(SettingsFileTest, WritesPlaceKeysWhereTheyBelong) {
     const std::vector<Case> cases = {
         {"new section at the end", "[System]\r\nTitleName=Tallowby 2.00\r\n", "KeyFind", "Item0",
          "tax", "[System]\r\nTitleName=Tallowby 2.00\r\n[KeyFind]\r\nItem0=tax\r\n"},
-        {"before the next header", "[KeyFind]\r\nItem0=a\r\n[System]\r\nTitleName=T\r\n",
-         "KeyFind", "Item1", "b", "[KeyFind]\r\nItem0=a\r\nItem1=b\r\n[System]\r\nTitleName=T\r\n"},
+        {"before the next header", "[KeyFind]\r\nItem0=a\r\n[System]\r\nTitleName=T\r\n", "KeyFind",
+         "Item1", "b", "[KeyFind]\r\nItem0=a\r\nItem1=b\r\n[System]\r\nTitleName=T\r\n"},
         {"after a last bare header", "[System]\r\nTitleName=T\r\n[KeyFind]", "KeyFind", "Item0",
          "x", "[System]\r\nTitleName=T\r\n[KeyFind]\r\nItem0=x\r\n"},
         {"replaced in place", "[KeyFind]\r\n  Item0=old\r\nItem1=keep\r\n", "KeyFind", "Item0",
@@ -74,18 +73,20 @@ TEST_F(SettingsFileTest, WritesPlaceKeysWhereTheyBelong) {
          "junk line\r\n[A]\r\nno equals sign\r\nk=2\r\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Rewrite(c.before, [&](CSettingsFile& f) {
-                      EXPECT_TRUE(f.WriteValue(c.section, c.key, c.value));
-                  }),
+        EXPECT_EQ(Rewrite(c.before,
+                          [&](CSettingsFile& f) {
+                              EXPECT_TRUE(f.WriteValue(c.section, c.key, c.value));
+                          }),
                   c.after)
             << c.name;
     }
 }
 
 TEST_F(SettingsFileTest, ReadsValuesWholeAndIntsLikeAtoi) {
-    WriteFile(m_path, "[System]\r\nTitleName=A = B\r\nDbId= -42xyz\r\nBad=abc\r\nBig=99999999999\r\n"
-                      "[TitleFind]\r\nItem1=one\r\nItem10=ten\r\nItem0=zero\r\n//Item2=hidden\r\n"
-                      "Items=no\r\n[KeyFind]\r\nItem0=other\r\n");
+    WriteFile(m_path,
+              "[System]\r\nTitleName=A = B\r\nDbId= -42xyz\r\nBad=abc\r\nBig=99999999999\r\n"
+              "[TitleFind]\r\nItem1=one\r\nItem10=ten\r\nItem0=zero\r\n//Item2=hidden\r\n"
+              "Items=no\r\n[KeyFind]\r\nItem0=other\r\n");
     CSettingsFile file;
     ASSERT_TRUE(file.Load(m_path));
     std::string value;
@@ -110,9 +111,13 @@ TEST_F(SettingsFileTest, ReadsValuesWholeAndIntsLikeAtoi) {
 }
 
 TEST_F(SettingsFileTest, HistoryTextsOfAnyKindReadBackUnchanged) {
-    const std::vector<std::string> typed = {
-        "http://example.org/a", "[draft]", "Item1=trap", "a=b=c", "  padded  ", "",
-        "\xC3\xA9t\xC3\xA9 // \xD0\x94\xD0\xBE\xD0\xBC"};
+    const std::vector<std::string> typed = {"http://example.org/a",
+                                            "[draft]",
+                                            "Item1=trap",
+                                            "a=b=c",
+                                            "  padded  ",
+                                            "",
+                                            "\xC3\xA9t\xC3\xA9 // \xD0\x94\xD0\xBE\xD0\xBC"};
     WriteFile(m_path, "[KeyFind]\r\n[DataIndex]\r\nItem0=x\r\n");
     {
         CSettingsFile file;

@@ -4,14 +4,14 @@
 // Tables of expected texts read best as plain literals.
 #undef QT_NO_CAST_FROM_ASCII
 
-#include "links/LinkListCtrl.h"
-#include "ui/CommandIds.h"
 #include "shell/MainFrame.h"
-#include "store/QuerySets.h"
 #include "gui/GuiFixture.h"
+#include "links/LinkListCtrl.h"
+#include "store/QuerySets.h"
 #include "store/TestSupport.h"
 #include "tree/BookmarkListCtrl.h"
 #include "tree/ClassTreeCtrl.h"
+#include "ui/CommandIds.h"
 #include "ui/CoolTabCtrl.h"
 
 #include <QAction>
@@ -63,22 +63,23 @@ private slots:
             items << Flatten(popup->menu());
         }
         QCOMPARE(menus, (QStringList{"&File", "&Edit", "&View", "&Ostrel", "&Help"}));
-        QCOMPARE(items[0], (QStringList{"&New Class\tCtrl+N", "New &Item\tCtrl+I", "---",
-                                        "&Add Link From Files...\tCtrl+F",
-                                        "Add &Link From Folder...\tCtrl+L", "---",
-                                        "&Open File\tCtrl+O", "&Go To File Folder",
-                                        "&Move Files To...", "&Copy Files To...", "&Delete Files",
-                                        "---", "&Search...\tCtrl+S", "---", "&Exit"}));
-        QCOMPARE(items[1], (QStringList{"&Edit List Info", "---", "&Cut Link\tCtrl+C",
-                                        "&Paste Link\tCtrl+V", "&Delete Link\tCtrl+D",
-                                        "C&reate Html File", "---", "&Bookmark\tCtrl+B",
-                                        "&Add To Bookmark", "---", "Move Link &Up",
-                                        "Move Link D&own", "Move Link To &Top"}));
+        QCOMPARE(items[0],
+                 (QStringList{"&New Class\tCtrl+N", "New &Item\tCtrl+I", "---",
+                              "&Add Link From Files...\tCtrl+F", "Add &Link From Folder...\tCtrl+L",
+                              "---", "&Open File\tCtrl+O", "&Go To File Folder",
+                              "&Move Files To...", "&Copy Files To...", "&Delete Files", "---",
+                              "&Search...\tCtrl+S", "---", "&Exit"}));
+        QCOMPARE(items[1],
+                 (QStringList{"&Edit List Info", "---", "&Cut Link\tCtrl+C", "&Paste Link\tCtrl+V",
+                              "&Delete Link\tCtrl+D", "C&reate Html File", "---",
+                              "&Bookmark\tCtrl+B", "&Add To Bookmark", "---", "Move Link &Up",
+                              "Move Link D&own", "Move Link To &Top"}));
         QCOMPARE(items[2], (QStringList{">&Toolbar", "&Standard Tool Bar", "&Workspace", "<",
                                         "&Status Bar", "&Options"}));
         QCOMPARE(items[3], (QStringList{"&Compress Ostrel\tShift+C", "&Backup Ostrel...\tShift+B",
                                         "&Load Ostrel..."}));
-        QCOMPARE(items[4], (QStringList{"&Help Topics\tF1 ", "&About Fennick...", "&Visit Webpage"}));
+        QCOMPARE(items[4],
+                 (QStringList{"&Help Topics\tF1 ", "&About Fennick...", "&Visit Webpage"}));
     }
 
     void commandsWithoutTheirWorkYetAreDisabled() {
@@ -86,19 +87,41 @@ private slots:
         CMainFrame& frame = f.Open();
         frame.UpdateCommandUi();
         // The root is selected on tab 0, so a class or an item can be made.
-        const std::set<int> enabled = {ID_FILE_NEW_CLASS, ID_FILE_NEW_ITEM,
-                                       ID_FILE_SEARCH,   ID_APP_EXIT,       ID_EDIT_BOOKMARK,
-                                       ID_VIEW_TOOLBAR,  ID_VIEW_WORKSPACE, ID_VIEW_STATUS_BAR,
-                                       ID_HELP,          ID_APP_ABOUT,      ID_HELP_WEBPAGE};
-        const int all[] = {ID_FILE_NEW_CLASS, ID_FILE_NEW_ITEM, ID_FILE_ADD_FROM_FILES,
-                           ID_FILE_ADD_FROM_FOLDER, ID_FILE_OPEN_FILE, ID_FILE_GO_TO_FOLDER,
-                           ID_FILE_MOVE_TO, ID_FILE_COPY_TO, ID_FILE_DELETE_FILES, ID_FILE_SEARCH,
-                           ID_APP_EXIT, ID_EDIT_LIST_INFO, ID_EDIT_CUT_LINK, ID_EDIT_PASTE_LINK,
-                           ID_EDIT_DELETE_LINK, ID_EDIT_CREATE_HTML, ID_EDIT_BOOKMARK,
-                           ID_EDIT_ADD_TO_BOOKMARK, ID_EDIT_MOVE_UP, ID_EDIT_MOVE_DOWN,
-                           ID_EDIT_MOVE_TO_TOP, ID_VIEW_TOOLBAR, ID_VIEW_WORKSPACE,
-                           ID_VIEW_STATUS_BAR, ID_VIEW_OPTIONS, ID_LIB_COMPRESS, ID_LIB_BACKUP,
-                           ID_LIB_LOAD, ID_HELP, ID_APP_ABOUT, ID_HELP_WEBPAGE};
+        const std::set<int> enabled = {ID_FILE_NEW_CLASS, ID_FILE_NEW_ITEM,   ID_FILE_SEARCH,
+                                       ID_APP_EXIT,       ID_EDIT_BOOKMARK,   ID_VIEW_TOOLBAR,
+                                       ID_VIEW_WORKSPACE, ID_VIEW_STATUS_BAR, ID_HELP,
+                                       ID_APP_ABOUT,      ID_HELP_WEBPAGE};
+        const int all[] = {ID_FILE_NEW_CLASS,
+                           ID_FILE_NEW_ITEM,
+                           ID_FILE_ADD_FROM_FILES,
+                           ID_FILE_ADD_FROM_FOLDER,
+                           ID_FILE_OPEN_FILE,
+                           ID_FILE_GO_TO_FOLDER,
+                           ID_FILE_MOVE_TO,
+                           ID_FILE_COPY_TO,
+                           ID_FILE_DELETE_FILES,
+                           ID_FILE_SEARCH,
+                           ID_APP_EXIT,
+                           ID_EDIT_LIST_INFO,
+                           ID_EDIT_CUT_LINK,
+                           ID_EDIT_PASTE_LINK,
+                           ID_EDIT_DELETE_LINK,
+                           ID_EDIT_CREATE_HTML,
+                           ID_EDIT_BOOKMARK,
+                           ID_EDIT_ADD_TO_BOOKMARK,
+                           ID_EDIT_MOVE_UP,
+                           ID_EDIT_MOVE_DOWN,
+                           ID_EDIT_MOVE_TO_TOP,
+                           ID_VIEW_TOOLBAR,
+                           ID_VIEW_WORKSPACE,
+                           ID_VIEW_STATUS_BAR,
+                           ID_VIEW_OPTIONS,
+                           ID_LIB_COMPRESS,
+                           ID_LIB_BACKUP,
+                           ID_LIB_LOAD,
+                           ID_HELP,
+                           ID_APP_ABOUT,
+                           ID_HELP_WEBPAGE};
         for (int command : all) {
             QVERIFY2(frame.Action(command) != nullptr, qPrintable(QString::number(command)));
             QCOMPARE(frame.Action(command)->isEnabled(), enabled.count(command) == 1);
@@ -107,7 +130,8 @@ private slots:
             QVERIFY(frame.Action(command)->isChecked());
         }
         // Texts of the status bar and tooltips.
-        QCOMPARE(frame.Action(ID_FILE_SEARCH)->statusTip(), QStringLiteral("Search by key words or titles"));
+        QCOMPARE(frame.Action(ID_FILE_SEARCH)->statusTip(),
+                 QStringLiteral("Search by key words or titles"));
         QCOMPARE(frame.Action(ID_FILE_SEARCH)->toolTip(), QStringLiteral("Search"));
         QCOMPARE(frame.Action(ID_FILE_MOVE_TO)->statusTip(), QStringLiteral("Move file to"));
         QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("For Help, press F1"));

@@ -9,14 +9,14 @@ TEST(OptionsRecord, DefaultsHaveTheStoredLayout) {
     const QByteArray b = OptionsRecord().ToBytes();
     ASSERT_EQ(b.size(), 92);
     const auto at = [&](int i) { return static_cast<unsigned char>(b[i]); };
-    EXPECT_EQ(at(0), 10);                                     // hot key letter "K"
-    EXPECT_EQ(at(8), 3);                                      // reserved integer
-    EXPECT_EQ(b.mid(12, 4), QByteArray("\xDA\xD0\xFD\x00", 4)); // reserved colour
-    EXPECT_EQ(b.mid(20, 4), QByteArray("\xF0\xFF\xFF\xFF", 4)); // font height -16
-    EXPECT_EQ(b.mid(36, 4), QByteArray("\x90\x01\x00\x00", 4)); // weight 400
-    EXPECT_EQ(at(43), 1);                                     // character set
-    EXPECT_EQ(at(46), 2);                                     // quality
-    EXPECT_EQ(at(47), 0x10);                                  // pitch and family
+    EXPECT_EQ(at(0), 10);                                           // hot key letter "K"
+    EXPECT_EQ(at(8), 3);                                            // reserved integer
+    EXPECT_EQ(b.mid(12, 4), QByteArray("\xDA\xD0\xFD\x00", 4));     // reserved colour
+    EXPECT_EQ(b.mid(20, 4), QByteArray("\xF0\xFF\xFF\xFF", 4));     // font height -16
+    EXPECT_EQ(b.mid(36, 4), QByteArray("\x90\x01\x00\x00", 4));     // weight 400
+    EXPECT_EQ(at(43), 1);                                           // character set
+    EXPECT_EQ(at(46), 2);                                           // quality
+    EXPECT_EQ(at(47), 0x10);                                        // pitch and family
     EXPECT_EQ(b.mid(80, 5), QByteArray("\x01\x00\x00\x00\x00", 5)); // Ctrl only, no start flags
 }
 

@@ -156,8 +156,8 @@ TEST_F(LibraryTest, TextIsCutToItsWidthInCharacters) {
     }
 
     // A longer value stored by another program is cut when read.
-    Exec("UPDATE FileInfo SET chExt = '" + std::string(40, 'x') + "' WHERE nId = " +
-         std::to_string(ids[0]));
+    Exec("UPDATE FileInfo SET chExt = '" + std::string(40, 'x') +
+         "' WHERE nId = " + std::to_string(ids[0]));
     CFileInfoSet again(FillIds(kLinkById, {ids[0]}));
     again.SetLibraryPath(m_path);
     ASSERT_EQ(again.OpenLibrary(), kStatusOk);
@@ -229,9 +229,9 @@ TEST_F(LibraryTest, MoveLastReadsTheLastRowOfAnyResult) {
 }
 
 TEST_F(LibraryTest, SearchesIgnoreCaseForAllLettersAndTakeTextAsAParameter) {
-    Append({Link(1, "\xC3\x89t\xC3\xA9 report", "Ärger, tax"),  // Été report
+    Append({Link(1, "\xC3\x89t\xC3\xA9 report", "Ärger, tax"), // Été report
             Link(1, "Notes by O'Brien", "misc"),
-            Link(1, "\xD0\x94\xD0\xBE\xD0\xBC", "100% sure"),  // Дом
+            Link(1, "\xD0\x94\xD0\xBE\xD0\xBC", "100% sure"), // Дом
             Link(1, "plain", "tax_2020")});
 
     struct Case {
@@ -249,10 +249,12 @@ TEST_F(LibraryTest, SearchesIgnoreCaseForAllLettersAndTakeTextAsAParameter) {
         {kLinksByKeyLike, "tax_", {"plain"}}, // "_" wants one more character
         {kLinksByKeyLike, "x_2", {"plain"}},
         {kLinksByKeyLike, "') OR 1=1 --", {}},
-        {kLinksByAuthorLike, "ANN", {"\xC3\x89t\xC3\xA9 report", "Notes by O'Brien",
-                                     "\xD0\x94\xD0\xBE\xD0\xBC", "plain"}},
-        {kLinksByPathLike, "/HOME/", {"\xC3\x89t\xC3\xA9 report", "Notes by O'Brien",
-                                      "\xD0\x94\xD0\xBE\xD0\xBC", "plain"}},
+        {kLinksByAuthorLike,
+         "ANN",
+         {"\xC3\x89t\xC3\xA9 report", "Notes by O'Brien", "\xD0\x94\xD0\xBE\xD0\xBC", "plain"}},
+        {kLinksByPathLike,
+         "/HOME/",
+         {"\xC3\x89t\xC3\xA9 report", "Notes by O'Brien", "\xD0\x94\xD0\xBE\xD0\xBC", "plain"}},
         {kLinksByTitle, "\xD0\xB4\xD0\x9E\xD0\x9C", {"\xD0\x94\xD0\xBE\xD0\xBC"}},
         {kLinksByTitle, "notes by o'brien", {"Notes by O'Brien"}},
         {kLinksByTitle, "notes", {}},

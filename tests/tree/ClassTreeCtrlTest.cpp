@@ -2,10 +2,10 @@
 // links, the link list following the selection, and the context menu's enabling.
 #undef QT_NO_CAST_FROM_ASCII
 
+#include "tree/ClassTreeCtrl.h"
 #include "gui/GuiFixture.h"
 #include "links/LinkListCtrl.h"
 #include "store/QuerySets.h"
-#include "tree/ClassTreeCtrl.h"
 #include "ui/CommandIds.h"
 #include "ui/CoolTabCtrl.h"
 
@@ -37,7 +37,8 @@ std::string StoredText(const std::string& library) {
     return text;
 }
 
-const std::string kExample = "(Index Directory\r\n(Papers\r\nNotes\r\n11\r\n)\r\nMisc\r\n12\r\n)\r\n";
+const std::string kExample =
+    "(Index Directory\r\n(Papers\r\nNotes\r\n11\r\n)\r\nMisc\r\n12\r\n)\r\n";
 
 } // namespace
 
@@ -56,7 +57,8 @@ private slots:
         QCOMPARE(ReadClassTreeText(f.folder / "FileInfo.fif", text), TreeTextRead::NoRow);
 
         frame.Execute(ID_FILE_NEW_ITEM);
-        QCOMPARE(StoredText(f.folder / "FileInfo.fif"), std::string("(Index Directory\r\nNew Item\r\n11\r\n)\r\n"));
+        QCOMPARE(StoredText(f.folder / "FileInfo.fif"),
+                 std::string("(Index Directory\r\nNew Item\r\n11\r\n)\r\n"));
     }
 
     void newClassNumbersAndNewItemIds() {
@@ -83,30 +85,34 @@ private slots:
         tree->setCurrentItem(Find(tree, "C"));
         frame.Execute(ID_FILE_NEW_ITEM);
         QCOMPARE(CClassTreeCtrl::ItemIdOf(tree->currentItem()), 43);
-        QCOMPARE(StoredText(f.folder / "FileInfo.fif"),
-                 std::string("(Root\r\n(New Class2\r\n)\r\nNew Class1\r\n40\r\n(C\r\nNew Item\r\n43\r\n)\r\n"
-                             "(New Class3\r\n)\r\nNew Item\r\n42\r\n)\r\n"));
+        QCOMPARE(
+            StoredText(f.folder / "FileInfo.fif"),
+            std::string(
+                "(Root\r\n(New Class2\r\n)\r\nNew Class1\r\n40\r\n(C\r\nNew Item\r\n43\r\n)\r\n"
+                "(New Class3\r\n)\r\nNew Item\r\n42\r\n)\r\n"));
         QVERIFY(!frame.Action(ID_FILE_NEW_CLASS)->isEnabled()); // an item is selected
     }
 
     void renameRules() {
         Fixture f;
-        StoreTreeText(f.folder / "FileInfo.fif", "(Root\r\n(Alpha\r\n)\r\nBeta\r\n11\r\nGamma\r\n12\r\n)\r\n");
+        StoreTreeText(f.folder / "FileInfo.fif",
+                      "(Root\r\n(Alpha\r\n)\r\nBeta\r\n11\r\nGamma\r\n12\r\n)\r\n");
         CMainFrame& frame = f.Open();
         CClassTreeCtrl* tree = frame.m_pClassTree;
         const std::string lib = f.folder / "FileInfo.fif";
 
         tree->setCurrentItem(Find(tree, "Gamma"));
-        QVERIFY(!tree->RenameSelected("Beta"));       // a sibling's name
-        QVERIFY(!tree->RenameSelected("(Gamma"));     // would read back as a class
+        QVERIFY(!tree->RenameSelected("Beta"));   // a sibling's name
+        QVERIFY(!tree->RenameSelected("(Gamma")); // would read back as a class
         QVERIFY(!tree->RenameSelected("two\nlines"));
-        QVERIFY(tree->RenameSelected("beta"));        // letter case differs: accepted
+        QVERIFY(tree->RenameSelected("beta")); // letter case differs: accepted
         QCOMPARE(tree->currentItem()->text(0), QStringLiteral("beta"));
         tree->setCurrentItem(Find(tree, "Alpha"));
-        QVERIFY(tree->RenameSelected("(Alpha)"));     // fine for a class
+        QVERIFY(tree->RenameSelected("(Alpha)")); // fine for a class
         tree->setCurrentItem(tree->topLevelItem(0));
         QVERIFY(!tree->RenameSelected("New root"));
-        QCOMPARE(StoredText(lib), std::string("(Root\r\n((Alpha)\r\n)\r\nBeta\r\n11\r\nbeta\r\n12\r\n)\r\n"));
+        QCOMPARE(StoredText(lib),
+                 std::string("(Root\r\n((Alpha)\r\n)\r\nBeta\r\n11\r\nbeta\r\n12\r\n)\r\n"));
 
         // In place: typing and Enter renames, Escape keeps the old name.
         tree->setCurrentItem(Find(tree, "Beta"));
@@ -125,7 +131,8 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Escape);
         QCoreApplication::processEvents();
         QCOMPARE(tree->currentItem()->text(0), QStringLiteral("Delta"));
-        QCOMPARE(StoredText(lib), std::string("(Root\r\n((Alpha)\r\n)\r\nDelta\r\n11\r\nbeta\r\n12\r\n)\r\n"));
+        QCOMPARE(StoredText(lib),
+                 std::string("(Root\r\n((Alpha)\r\n)\r\nDelta\r\n11\r\nbeta\r\n12\r\n)\r\n"));
     }
 
     void deleteRemovesTheLinksBelow() {
@@ -153,7 +160,7 @@ private slots:
 
         tree->setCurrentItem(Find(tree, "Full/A"));
         QCOMPARE(frame.m_pLinkList->RowCount(), 2); // the selection showed its links
-        QTest::keyClick(tree, Qt::Key_Delete);        // answered No
+        QTest::keyClick(tree, Qt::Key_Delete);      // answered No
         QCOMPARE(asked, 1);
         QVERIFY(Find(tree, "Full/A") != nullptr);
         QCOMPARE(StoredLinkIds(lib, 11).size(), size_t(2));
@@ -163,7 +170,8 @@ private slots:
         QVERIFY(Find(tree, "Full/A") == nullptr);
         QVERIFY(StoredLinkIds(lib, 11).empty());
         QCOMPARE(StoredLinkIds(lib, 12).size(), size_t(2));
-        QCOMPARE(StoredText(lib), std::string("(Root\r\n(Full\r\n)\r\nB\r\n12\r\n(Empty\r\n)\r\n)\r\n"));
+        QCOMPARE(StoredText(lib),
+                 std::string("(Root\r\n(Full\r\n)\r\nB\r\n12\r\n(Empty\r\n)\r\n)\r\n"));
 
         // The list follows the selection, which moved to a neighbour.
         QVERIFY(tree->currentItem() != nullptr);
@@ -203,7 +211,8 @@ private slots:
 
     void contextMenuEnabling() {
         Fixture f;
-        StoreTreeText(f.folder / "FileInfo.fif", "(Root\r\n(Full\r\nA\r\n11\r\n)\r\n(Empty\r\n)\r\n)\r\n");
+        StoreTreeText(f.folder / "FileInfo.fif",
+                      "(Root\r\n(Full\r\nA\r\n11\r\n)\r\n(Empty\r\n)\r\n)\r\n");
         CMainFrame& frame = f.Open();
         CClassTreeCtrl* tree = frame.m_pClassTree;
         struct Case {
@@ -216,8 +225,9 @@ private slots:
             {"Empty", {true, true, true, true, false, false, true}},
             {"Full/A", {false, false, true, true, true, true, true}},
         };
-        const int commands[] = {ID_FILE_NEW_CLASS, ID_FILE_NEW_ITEM, ID_EDIT_DELETE_LINK, kRename,
-                                ID_FILE_ADD_FROM_FILES, ID_FILE_ADD_FROM_FOLDER, ID_FILE_SEARCH};
+        const int commands[] = {ID_FILE_NEW_CLASS, ID_FILE_NEW_ITEM,       ID_EDIT_DELETE_LINK,
+                                kRename,           ID_FILE_ADD_FROM_FILES, ID_FILE_ADD_FROM_FOLDER,
+                                ID_FILE_SEARCH};
         for (const Case& c : cases) {
             tree->setCurrentItem(c.node[0] ? Find(tree, c.node) : tree->topLevelItem(0));
             std::unique_ptr<QMenu> menu(tree->BuildContextMenu(nullptr));
@@ -226,8 +236,8 @@ private slots:
             for (int i = 0; i < 7; ++i) {
                 QCOMPARE(tree->IsCommandEnabled(commands[i]), c.rules[i]);
                 // Adding links arrives later: shown, but never enabled yet.
-                const bool available = commands[i] != ID_FILE_ADD_FROM_FILES &&
-                                       commands[i] != ID_FILE_ADD_FROM_FOLDER;
+                const bool available =
+                    commands[i] != ID_FILE_ADD_FROM_FILES && commands[i] != ID_FILE_ADD_FROM_FOLDER;
                 QCOMPARE(actions[i]->isEnabled(), c.rules[i] && available);
             }
         }

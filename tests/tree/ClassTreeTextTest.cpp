@@ -1,6 +1,6 @@
+#include "tree/ClassTreeText.h"
 #include "store/QuerySets.h"
 #include "store/TestSupport.h"
-#include "tree/ClassTreeText.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,8 @@ TreeNode Class(const std::string& name, std::vector<TreeNode> children = {},
 // The tree as an indented outline, for comparing parsed trees.
 std::string Outline(const TreeNode& n, int depth = 0) {
     std::string out(static_cast<size_t>(depth * 2), ' ');
-    out += n.kind == NodeKind::Item ? "- " + n.name + " #" + std::to_string(n.itemId)
-                                    : "+ " + n.name;
+    out +=
+        n.kind == NodeKind::Item ? "- " + n.name + " #" + std::to_string(n.itemId) : "+ " + n.name;
     out += '\n';
     for (const auto& c : n.children) {
         out += Outline(c, depth + 1);
@@ -38,10 +38,11 @@ std::string Outline(const TreeNode& n, int depth = 0) {
 } // namespace
 
 TEST(ClassTreeText, TheDocumentedExampleByteForByte) {
-    const TreeNode root = Class("Index Directory",
-                                {Class("Papers", {Item("Notes", 11)}), Item("Misc", 12)},
-                                NodeKind::Root);
-    const std::string text = "(Index Directory\r\n(Papers\r\nNotes\r\n11\r\n)\r\nMisc\r\n12\r\n)\r\n";
+    const TreeNode root =
+        Class("Index Directory", {Class("Papers", {Item("Notes", 11)}), Item("Misc", 12)},
+              NodeKind::Root);
+    const std::string text =
+        "(Index Directory\r\n(Papers\r\nNotes\r\n11\r\n)\r\nMisc\r\n12\r\n)\r\n";
     EXPECT_EQ(SerializeNode(root), text);
 
     const ParsedTree parsed = ParseClassTreeText(text);
@@ -70,11 +71,11 @@ TEST(ClassTreeText, NextItemIdRisesPastEveryStoredId) {
     };
     const Case cases[] = {
         {"", 10},
-        {"7", 10},          // the next new item gets 11
-        {"40", 41},         // … and 42
+        {"7", 10},  // the next new item gets 11
+        {"40", 41}, // … and 42
         {"12\r\nx\r\n3", 13},
-        {"abc", 10},        // no digits reads as 0
-        {"-1", 0},          // compared as unsigned, so -1 is the largest
+        {"abc", 10}, // no digits reads as 0
+        {"-1", 0},   // compared as unsigned, so -1 is the largest
         {"2147483647", -2147483647 - 1},
     };
     for (const auto& c : cases) {
@@ -82,7 +83,8 @@ TEST(ClassTreeText, NextItemIdRisesPastEveryStoredId) {
         size_t start = 0;
         for (;;) {
             const size_t end = c.ids.find("\r\n", start);
-            const std::string id = c.ids.substr(start, end == std::string::npos ? end : end - start);
+            const std::string id =
+                c.ids.substr(start, end == std::string::npos ? end : end - start);
             if (c.ids.empty()) {
                 break;
             }

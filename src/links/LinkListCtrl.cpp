@@ -107,6 +107,24 @@ void CLinkListCtrl::AppendLinkRow(const FileInfoRecord& record, int position) {
     m_model->AppendRow(record, position);
 }
 
+void CLinkListCtrl::AppendLinkRows(const std::vector<FileInfoRecord>& records) {
+    if (records.size() == 1) {
+        m_model->AppendRow(records[0], m_model->rowCount());
+        return;
+    }
+    // A reset loses the selection; keep it.
+    const std::vector<int> selected = SelectedRows();
+    m_model->BeginBulk();
+    for (const FileInfoRecord& r : records) {
+        m_model->AppendBulk(r);
+    }
+    m_model->EndBulk();
+    for (int row : selected) {
+        selectionModel()->select(m_model->index(row, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
 void CLinkListCtrl::RefreshLinkRow(const FileInfoRecord& record, int position) {
     m_model->RefreshRow(record, position);
 }

@@ -29,6 +29,8 @@ public:
     void LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSelect);
     void AppendLinkRow(const FileInfoRecord& record, int position);
     void RefreshLinkRow(const FileInfoRecord& record, int position);
+    // Appends many rows at once, at the end of the list.
+    void AppendLinkRows(const std::vector<FileInfoRecord>& records);
     // Empties the list and its row table.
     void ClearList();
 

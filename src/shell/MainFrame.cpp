@@ -297,6 +297,8 @@ void CMainFrame::RegisterHandlers() {
         m_wndTabs->SetActivePage(0);
     };
     m_enableRules[ID_FILE_NEW_ITEM] = classCommandEnabled;
+    m_handlers[ID_FILE_ADD_FROM_FILES] = [this] { m_pClassTree->OnAddLinkFromFiles(); };
+    m_handlers[ID_FILE_ADD_FROM_FOLDER] = [this] { m_pClassTree->OnAddLinkFromFolder(); };
     // The link commands follow the link list's rules once their work is there; commands
     // that need the list do nothing before it is attached.
     for (int command :
@@ -368,6 +370,9 @@ void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
     list->SetLibraryPath(m_strLibraryPath);
     list->SetItemSelectedQuery(
         [this] { return m_pClassTree->SelectedNodeKind() == NodeKind::Item; });
+    list->SetCommandHandler(ID_FILE_ADD_FROM_FILES, [this] { m_pClassTree->OnAddLinkFromFiles(); });
+    list->SetCommandHandler(ID_FILE_ADD_FROM_FOLDER,
+                            [this] { m_pClassTree->OnAddLinkFromFolder(); });
     if (m_pClassTree != nullptr) {
         m_pClassTree->SetLinkList(list);
         m_pClassTree->SelectRoot();

@@ -3,6 +3,7 @@
 #include "platform/ProgramFolder.h"
 #include "store/DataFiles.h"
 #include "store/Statements.h"
+#include "store/Utf8Text.h"
 
 #include <sqlite3.h>
 
@@ -58,6 +59,14 @@ Status CFileInfoSet::BindRecord(sqlite3_stmt* s, int first) {
                   BindInt(s, first + 7, r.nDataSize) &&
                   sqlite3_bind_double(s, first + 8, r.nDate) == SQLITE_OK &&
                   BindTextColumn(s, first + 9, r.chPath, FileInfoRecord::kPathWidth));
+}
+
+void FitToWidths(FileInfoRecord& r) {
+    CutToChars(r.chExt, FileInfoRecord::kExtWidth - 1);
+    CutToChars(r.chTitle, FileInfoRecord::kTitleWidth - 1);
+    CutToChars(r.chAuthor, FileInfoRecord::kAuthorWidth - 1);
+    CutToChars(r.chKey, FileInfoRecord::kKeyWidth - 1);
+    CutToChars(r.chPath, FileInfoRecord::kPathWidth - 1);
 }
 
 CBookSet::CBookSet(std::string statement) : CRowSet(kBookLayout, std::move(statement)) {}

@@ -17,6 +17,9 @@ protected:
     std::int64_t RecordId() const override { return m_record.nId; }
 };
 
+// Cuts the record's texts to what their columns keep, as storing it would.
+void FitToWidths(FileInfoRecord& record);
+
 class CBookSet : public CRowSet {
 public:
     explicit CBookSet(std::string statement = {});

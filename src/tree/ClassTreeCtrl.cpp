@@ -1,5 +1,7 @@
 #include "tree/ClassTreeCtrl.h"
 
+#include "links/AddLinksFlow.h"
+#include "links/FolderBrowser.h"
 #include "links/LinkListCtrl.h"
 #include "ui/AppTitle.h"
 #include "ui/CommandIds.h"
@@ -272,6 +274,36 @@ void CClassTreeCtrl::OnDelete() {
     Save();
 }
 
+void CClassTreeCtrl::OnAddLinkFromFiles() {
+    const QTreeWidgetItem* node = currentItem();
+    if (KindOf(node) != NodeKind::Item) {
+        return;
+    }
+    std::vector<std::string> files = ChooseFiles(this);
+    if (files.empty()) {
+        return;
+    }
+    ReviewAndAddFiles(this, std::move(files), m_libraryPath, ItemIdOf(node), m_useTitleName,
+                      m_linkList);
+}
+
+void CClassTreeCtrl::OnAddLinkFromFolder() {
+    const QTreeWidgetItem* node = currentItem();
+    if (KindOf(node) != NodeKind::Item) {
+        return;
+    }
+    const std::int32_t itemId = ItemIdOf(node);
+    const std::string folder = CFolderBrowser(this, false).Browse();
+    if (folder.empty()) {
+        return;
+    }
+    std::vector<std::string> files;
+    if (!CollectFilesWithProgress(this, folder, files)) {
+        return; // cancelled: nothing is added
+    }
+    ReviewAndAddFiles(this, std::move(files), m_libraryPath, itemId, m_useTitleName, m_linkList);
+}
+
 bool CClassTreeCtrl::IsCommandEnabled(int command) const {
     const NodeKind k = SelectedNodeKind();
     switch (command) {
@@ -299,6 +331,8 @@ QMenu* CClassTreeCtrl::BuildContextMenu(QWidget* parent) {
         {ID_FILE_NEW_ITEM, [this] { OnNewItem(); }},
         {ID_EDIT_DELETE_LINK, [this] { OnDelete(); }},
         {ID_TREE_RENAME, [this] { OnRename(); }},
+        {ID_FILE_ADD_FROM_FILES, [this] { OnAddLinkFromFiles(); }},
+        {ID_FILE_ADD_FROM_FOLDER, [this] { OnAddLinkFromFolder(); }},
     };
     for (const ContextEntry& e : kContextMenu) {
         QAction* action = menu->addAction(QString::fromLatin1(e.text));

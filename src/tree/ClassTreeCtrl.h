@@ -38,6 +38,11 @@ public:
     void OnNewItem();
     void OnRename();
     void OnDelete();
+    // Adding links to the selected item: from chosen files, or from a whole folder tree.
+    void OnAddLinkFromFiles();
+    void OnAddLinkFromFolder();
+    // Whether titles come from the files' content; set by the last confirmed form.
+    bool UseTitleName() const { return m_useTitleName; }
     // The end of an in-place edit of the selected node's name. False when refused.
     bool RenameSelected(const QString& candidate);
 
@@ -77,4 +82,5 @@ private:
     std::function<bool()> m_cellEditing;
     std::function<bool()> m_confirmDelete;
     std::map<int, std::function<void()>> m_handlers;
+    bool m_useTitleName = false;
 };

@@ -211,16 +211,21 @@ private slots:
             QCOMPARE(list->IsCommandEnabled(c.command, false), c.mainMenu);
             QCOMPARE(list->IsCommandEnabled(c.command, true), c.contextMenu);
         }
-        frame.m_pClassTree->setCurrentItem(frame.m_pClassTree->topLevelItem(0));
-        QVERIFY(!list->IsCommandEnabled(ID_FILE_ADD_FROM_FILES, true)); // the root holds no links
-
-        // The context menu holds every entry; their work arrives later, so none is enabled.
+        // The context menu holds every entry; those whose work is there follow the rules,
+        // the others stay disabled.
+        Select(list, {1});
         std::unique_ptr<QMenu> menu(list->BuildContextMenu(nullptr));
         QStringList texts;
+        QStringList enabled;
         for (QAction* a : menu->actions()) {
             texts << (a->isSeparator() ? QStringLiteral("---") : a->text());
-            QVERIFY(!a->isEnabled() || a->isSeparator());
+            if (a->isEnabled() && !a->isSeparator()) {
+                enabled << a->text();
+            }
         }
+        QCOMPARE(enabled, (QStringList{"Add Link From Files...\tCtrl+F", "Add Link From Folder...\tCtrl+L"}));
+        frame.m_pClassTree->setCurrentItem(frame.m_pClassTree->topLevelItem(0));
+        QVERIFY(!list->IsCommandEnabled(ID_FILE_ADD_FROM_FILES, true)); // the root holds no links
         QCOMPARE(
             texts,
             (QStringList{"Add Link From Files...\tCtrl+F", "Add Link From Folder...\tCtrl+L", "---",

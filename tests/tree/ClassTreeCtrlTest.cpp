@@ -235,10 +235,7 @@ private slots:
             QCOMPARE(actions.size(), 7);
             for (int i = 0; i < 7; ++i) {
                 QCOMPARE(tree->IsCommandEnabled(commands[i]), c.rules[i]);
-                // Adding links arrives later: shown, but never enabled yet.
-                const bool available =
-                    commands[i] != ID_FILE_ADD_FROM_FILES && commands[i] != ID_FILE_ADD_FROM_FOLDER;
-                QCOMPARE(actions[i]->isEnabled(), c.rules[i] && available);
+                QCOMPARE(actions[i]->isEnabled(), c.rules[i]);
             }
         }
         std::unique_ptr<QMenu> menu(tree->BuildContextMenu(nullptr));

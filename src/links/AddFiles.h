@@ -1,0 +1,32 @@
+#pragma once
+
+#include "store/Records.h"
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The OLE Automation date (days since 30 December 1899 plus the fraction of the day) of a
+// moment, in local time.
+double OleDateFromTime(std::time_t t);
+
+struct AddFilesOptions {
+    std::int32_t itemId = 0;
+    std::string keyWords;
+    std::string author;
+    bool useTitleFromContent = false;
+};
+
+// Adds one link per file, in order, to an item of the library: ids from the largest nId + 1,
+// nIndex = nId, title and extension from the file, size and local modification time from the
+// file system. Files whose title comes out empty, and files that no longer exist, are
+// skipped. All rows land in one transaction, or none: setting cancel (checked between
+// files) abandons the batch. done, when given, counts the files handled. Returns false when
+// nothing was written (the library could not be opened, the batch failed or was cancelled);
+// otherwise added holds the stored records in order.
+bool AddFilesToNode(const std::string& libraryPath, const std::vector<std::string>& paths,
+                    const AddFilesOptions& options, std::vector<FileInfoRecord>& added,
+                    const std::function<bool(std::size_t done)>& progress = {});

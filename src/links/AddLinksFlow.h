@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QStringList>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CLinkListCtrl;
+class QWidget;
+
+// The filters of the "add from files" dialog, in order: documents, HTML, pictures, all.
+inline constexpr const char* kAddFilesFilter =
+    "Doc files(*.txt;*.doc;*.dot;*.rtf;*.pdf)|*.txt;*.doc;*.dot;*.rtf;*.pdf|HTML "
+    "files(*.html;*.htm;*.mht)|*.html;*.htm;*.mht|Bmp files(*.bmp;*.gif;*.jpg;*.jpeg)|*.bmp;*.gif;"
+    "*.jpg;*.jpeg|All files(*.*)|*.*||";
+// The same filters as the Qt file dialog takes them ("Doc files (*.txt *.doc …)"); "*.*"
+// becomes "*", since on Linux a file name need not have a dot.
+QStringList FileDialogFilters(const char* filter = kAddFilesFilter);
+
+// Files chosen in the file dialog, as the dialog reports them; empty when cancelled.
+std::vector<std::string> ChooseFiles(QWidget* parent);
+
+// Every file below folder, collected with a progress dialog that can cancel the walk.
+// False when cancelled.
+bool CollectFilesWithProgress(QWidget* parent, const std::string& folder,
+                              std::vector<std::string>& files);
+
+// Shows the candidates in the "Init Files Index" form and, when it is confirmed, adds the
+// chosen files to the item with progress shown, appending the new links to the list.
+// titleOption takes the form's check box on confirmation. False when nothing was added.
+bool ReviewAndAddFiles(QWidget* parent, std::vector<std::string> candidates,
+                       const std::string& libraryPath, std::int32_t itemId, bool& titleOption,
+                       CLinkListCtrl* list);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The title and extension a new link takes from its file.
+struct DocumentTitle {
+    std::string title;
+    std::string extension; // lower case, without the dot
+};
+
+// From the file name: the extension is the text after the last "." in lower case ("txt"
+// for a name without a dot); the title is the name without that dot and extension (empty
+// for a name such as ".profile"). With useContent, an HTML page (htm, html, asp) takes its
+// document title, even an empty one, and a text file (txt, or no extension) its first
+// non-empty line when it has one.
+DocumentTitle ExtractDocumentTitle(const std::string& path, bool useContent);
+
+// At most this much of a file is read for its title.
+inline constexpr std::size_t kTitleReadLimit = 4u << 20;
+
+// The title of an HTML page as a browser's document.title gives it: the first <title>
+// element's text, entities decoded, white space collapsed, in the page's declared charset
+// (a byte order mark first, then a <meta> charset, else UTF-8 where the bytes are valid
+// UTF-8 and windows-1252 where not); then every "<br>" in it becomes " ". Returns UTF-8.
+std::string HtmlDocumentTitle(std::string_view page);
+
+// The first line of a text that is not empty, skipping empty lines only while at least two
+// bytes follow; leading white space removed, trailing kept. Lines end at LF; CRs are dropped.
+std::string FirstTextLine(std::string_view text);
+
+// The page's bytes as UTF-8, decoded from the given charset label (WHATWG names, as a
+// <meta> gives them); undecodable bytes become U+FFFD.
+std::string DecodeToUtf8(std::string_view bytes, const std::string& charsetLabel);
+// The charset label a page declares in its first 1024 bytes, or empty.
+std::string DeclaredCharset(std::string_view page);

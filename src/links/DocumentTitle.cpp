@@ -217,10 +217,10 @@ std::string HtmlDocumentTitle(std::string_view page) {
     page = SkipBom(page, charset);
     if (charset.empty()) {
         charset = DeclaredCharset(page);
-    }
-    if (charset.empty() || Lower(charset).rfind("utf-16", 0) == 0) {
-        // A page that calls itself UTF-16 without a byte order mark is ASCII-compatible.
-        charset = ValidUtf8(page) ? "utf-8" : "windows-1252";
+        // A page read as ASCII that calls itself UTF-16 cannot be UTF-16.
+        if (charset.empty() || Lower(charset).rfind("utf-16", 0) == 0) {
+            charset = ValidUtf8(page) ? "utf-8" : "windows-1252";
+        }
     }
     const std::string text = DecodeToUtf8(page, charset);
 

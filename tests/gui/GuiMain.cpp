@@ -11,6 +11,7 @@
 int RunMainFrameTests(int argc, char** argv);
 int RunClassTreeTests(int argc, char** argv);
 int RunLinkListTests(int argc, char** argv);
+int RunInitFilesIndexTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
     auto home = std::make_unique<TempDir>();
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         code |= RunMainFrameTests(argc, argv);
         code |= RunClassTreeTests(argc, argv);
         code |= RunLinkListTests(argc, argv);
+        code |= RunInitFilesIndexTests(argc, argv);
     }
     home.reset();
     return code;

@@ -251,11 +251,17 @@ std::string HtmlDocumentTitle(std::string_view page) {
             collapsed += c;
         }
     }
-    for (std::size_t p = 0; (p = collapsed.find("<br>", p)) != std::string::npos;) {
-        collapsed.replace(p, 4, " ");
-        p += 1;
+    std::string result;
+    result.reserve(collapsed.size());
+    for (std::size_t p = 0; p < collapsed.size();) {
+        if (collapsed.compare(p, 4, "<br>") == 0) {
+            result += ' ';
+            p += 4;
+        } else {
+            result += collapsed[p++];
+        }
     }
-    return collapsed;
+    return result;
 }
 
 std::string FirstTextLine(std::string_view text) {

@@ -29,6 +29,15 @@ std::string_view TrimRight(std::string_view s) {
     return s.substr(0, n);
 }
 
+std::string Header(std::string_view section) {
+    std::string header;
+    header.reserve(section.size() + 2);
+    header += '[';
+    header += section;
+    header += ']';
+    return header;
+}
+
 bool IsHeader(std::string_view line) {
     return TrimLeft(line).starts_with('[');
 }
@@ -263,7 +272,7 @@ bool CSettingsFile::WriteValue(std::string_view section, std::string_view key,
 
     const auto header = FindSection(section);
     if (!header) {
-        m_lines.push_back("[" + std::string(section) + "]");
+        m_lines.push_back(Header(section));
         m_lines.push_back(std::move(line));
         return true;
     }

@@ -41,6 +41,9 @@ sqlite3* OpenChecked(const std::string& path) {
         return nullptr;
     }
     sqlite3_busy_timeout(db, 5000);
+    // A batch of a hundred thousand links touches tens of megabytes of pages; a cache that
+    // holds them keeps the batch from spilling to the file before it commits.
+    sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     return db;
 }
 

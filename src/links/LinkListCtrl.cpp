@@ -40,6 +40,11 @@ const ContextEntry kContextMenu[] = {
 
 } // namespace
 
+QUrl FileUrlOfPath(const std::string& path) {
+    return QUrl::fromEncoded(QByteArrayLiteral("file://") +
+                             QByteArray::fromStdString(path).toPercentEncoding("/"));
+}
+
 CLinkListCtrl::CLinkListCtrl(QWidget* parent)
     : QTreeView(parent), m_model(new CLinkListModel(this)) {
     setObjectName(QStringLiteral("LinkList"));
@@ -220,6 +225,5 @@ void CLinkListCtrl::OpenRow(const QModelIndex& index) {
     if (!index.isValid()) {
         return;
     }
-    const std::string& path = m_model->PathOf(index.row());
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    QDesktopServices::openUrl(FileUrlOfPath(m_model->PathOf(index.row())));
 }

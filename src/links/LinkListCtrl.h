@@ -8,6 +8,11 @@
 #include <vector>
 
 class CLinkListModel;
+class QUrl;
+
+// The file URL of a stored path, byte for byte: a name that is not valid UTF-8 still names
+// its file (as "%FF" and the like), where a text conversion would not.
+QUrl FileUrlOfPath(const std::string& path);
 struct FileInfoRecord;
 class QMenu;
 

@@ -10,6 +10,7 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QUrl>
 
 namespace {
 
@@ -171,6 +172,14 @@ private slots:
         QCOMPARE(icon(0).cacheKey(), icon(1).cacheKey());
         QVERIFY(icon(0).pixmap(16).toImage() != icon(2).pixmap(16).toImage()); // text, PDF
         QCOMPARE(list->Model()->PictureCount(), size_t(2));
+    }
+
+    void pathsOpenByTheirBytes() {
+        const QUrl url = FileUrlOfPath("/tmp/a\xFF b\n&#.txt");
+        QCOMPARE(url.toEncoded(), QByteArray("file:///tmp/a%FF%20b%0A%26%23.txt"));
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(FileUrlOfPath("/home/u/\xC3\xA9t\xC3\xA9.pdf").toLocalFile(),
+                 QString::fromUtf8("/home/u/\xC3\xA9t\xC3\xA9.pdf"));
     }
 
     void linkCommandRules() {

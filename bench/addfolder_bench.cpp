@@ -1,6 +1,7 @@
 // Adding a whole folder tree: CollectFolderFiles + AddFilesToNode into an empty item, against
 // the bare walk with a stat of every file (find -printf size and time) and plocate's
 // updatedb over the same tree, all in the same run with warm caches.
+#include "BenchSupport.h"
 #include "links/AddFiles.h"
 #include "links/FolderWalk.h"
 #include "store/DataFiles.h"
@@ -16,23 +17,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Best(int runs, const std::function<double()>& once) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        best = std::min(best, once());
-    }
-    return best;
-}
-
-} // namespace
+namespace {} // namespace
 
 int main(int argc, char** argv) {
     const std::string tree = argc > 1 ? argv[1] : "/usr/";
@@ -65,9 +50,11 @@ int main(int argc, char** argv) {
     const double walk = Best(runs, [&] { return Seconds([&] { std::system(find.c_str()); }); });
     const bool haveUpdatedb = std::system("command -v updatedb > /dev/null 2>&1") == 0;
     const double plocate =
-        haveUpdatedb ? Best(runs, [&] { return Seconds([&] { std::system(updatedb.c_str()); }); }) : 0;
+        haveUpdatedb ? Best(runs, [&] { return Seconds([&] { std::system(updatedb.c_str()); }); })
+                     : 0;
 
-    std::printf("%s: %zu files, %zu links added, best of %d runs\n", tree.c_str(), files, added, runs);
+    std::printf("%s: %zu files, %zu links added, best of %d runs\n", tree.c_str(), files, added,
+                runs);
     std::printf("%-44s ours %8.1f ms   find %8.1f ms   ratio %.2f (goal <= 2.5) %s\n",
                 "add a folder tree (walk + AddFilesToNode)", ours * 1000, walk * 1000, ours / walk,
                 ours / walk <= 2.5 ? "ok" : "OVER");

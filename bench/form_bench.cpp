@@ -25,10 +25,13 @@ int main(int argc, char** argv) {
                 return 1;
             }
             app.processEvents();
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            best = std::min(
+                best,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
     }
-    std::printf("%-44s %8.1f ms for %zu candidates (goal < 1000 ms) %s\n", "open the Init Files Index form",
-                best * 1000, files.size(), best < 1.0 ? "ok" : "OVER");
+    std::printf("%-44s %8.1f ms for %zu candidates (goal < 1000 ms) %s\n",
+                "open the Init Files Index form", best * 1000, files.size(),
+                best < 1.0 ? "ok" : "OVER");
     return 0;
 }

@@ -1,7 +1,7 @@
 // Opening an item with many links: LoadNodeLinks until the model holds every row, against
 // the bare SQLite read of the same rows (every column read into owned strings), in the
 // same run. Runs on the offscreen platform.
-#include "BareRead.h"
+#include "BenchSupport.h"
 #include "links/LinkListCtrl.h"
 #include "links/LinkListModel.h"
 #include "store/DataFiles.h"
@@ -26,12 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kItem = 10;
-
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void Fill(const std::string& path, int count) {
     CFileInfoSet set;

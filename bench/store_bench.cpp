@@ -2,7 +2,7 @@
 //  - appending links through CFileInfoSet (MoveLast, then Insert per row, one batch)
 //  - reading one item's links in list order through MoveNext
 // Each figure is the best of several runs on a fresh copy of the library template.
-#include "BareRead.h"
+#include "BenchSupport.h"
 #include "store/DataFiles.h"
 #include "store/Provisioning.h"
 #include "store/QuerySets.h"
@@ -43,20 +43,6 @@ std::vector<FileInfoRecord> MakeRows(int count) {
         r.nDate = 45000.5 + i / 1000.0;
     }
     return rows;
-}
-
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Best(int runs, const std::function<double()>& once) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        best = std::min(best, once());
-    }
-    return best;
 }
 
 std::string FreshLibrary(const fs::path& dir, const std::string& name) {

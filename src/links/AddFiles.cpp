@@ -8,9 +8,9 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
-#include <thread>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -61,7 +61,7 @@ private:
 } // namespace
 
 double OleDateFromTime(std::time_t t) {
-    std::tm local {};
+    std::tm local{};
     localtime_r(&t, &local);
     constexpr std::int64_t kDaysFrom1899To1970 = 25569;
     const std::int64_t days =

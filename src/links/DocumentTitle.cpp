@@ -109,7 +109,9 @@ std::string IconvName(const std::string& label) {
     return label;
 }
 
-void AppendReplacement(std::string& out) { out += "\xEF\xBF\xBD"; }
+void AppendReplacement(std::string& out) {
+    out += "\xEF\xBF\xBD";
+}
 
 const GumboNode* FindTitle(const GumboNode* node) {
     if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT) {
@@ -183,7 +185,8 @@ std::string DeclaredCharset(std::string_view page) {
     std::size_t at = 0;
     while ((at = head.find("<meta", at)) != std::string::npos) {
         const std::size_t end = head.find('>', at);
-        const std::string tag = head.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::string tag =
+            head.substr(at, end == std::string::npos ? std::string::npos : end - at);
         at += 5;
         std::size_t c = tag.find("charset");
         if (c == std::string::npos) {

@@ -16,9 +16,10 @@ std::string FolderWithSlash(const std::string& folder) {
 
 bool IsFixedDrive(const FileSystemFacts& facts) {
     static const std::set<std::string> network = {
-        "nfs",  "nfs4",  "cifs",      "smb3",      "smbfs",    "ncpfs",     "9p",
-        "afs",  "ceph",  "glusterfs", "lustre",    "davfs",    "fuse.sshfs", "fuse.rclone",
-        "fuse.gvfsd-fuse", "fuse.s3fs", "fuse.davfs2"};
+        "nfs",       "nfs4",       "cifs",       "smb3",        "smbfs",
+        "ncpfs",     "9p",         "afs",        "ceph",        "glusterfs",
+        "lustre",    "davfs",      "fuse.sshfs", "fuse.rclone", "fuse.gvfsd-fuse",
+        "fuse.s3fs", "fuse.davfs2"};
     if (network.count(facts.type) != 0) {
         return false;
     }

@@ -11,7 +11,8 @@ class QWidget;
 // local, non-removable file system.
 class CFolderBrowser {
 public:
-    CFolderBrowser(QWidget* owner, bool fixedDriveMode) : m_owner(owner), m_fixedDrive(fixedDriveMode) {}
+    CFolderBrowser(QWidget* owner, bool fixedDriveMode)
+        : m_owner(owner), m_fixedDrive(fixedDriveMode) {}
     std::string Browse();
 
 private:
@@ -21,9 +22,9 @@ private:
 
 // What fixed-drive mode asks of a folder's file system.
 struct FileSystemFacts {
-    std::string type;     // as the mount table names it: "ext4", "nfs4", "fuse.sshfs" …
-    bool removable;       // the block device (or its disk) is marked removable
-    bool usb;             // the block device sits on a USB bus
+    std::string type; // as the mount table names it: "ext4", "nfs4", "fuse.sshfs" …
+    bool removable;   // the block device (or its disk) is marked removable
+    bool usb;         // the block device sits on a USB bus
 };
 bool IsFixedDrive(const FileSystemFacts& facts);
 FileSystemFacts FileSystemFactsOf(const std::string& folder);

@@ -228,9 +228,15 @@ CInitFilesIndexDlg::CInitFilesIndexDlg(std::vector<std::string> candidates, QWid
     resize(960, 620);
 }
 
-std::string CInitFilesIndexDlg::KeyWords() const { return m_keyWords->text().toStdString(); }
-std::string CInitFilesIndexDlg::Author() const { return m_author->text().toStdString(); }
-bool CInitFilesIndexDlg::UseTitleName() const { return m_useTitle->isChecked(); }
+std::string CInitFilesIndexDlg::KeyWords() const {
+    return m_keyWords->text().toStdString();
+}
+std::string CInitFilesIndexDlg::Author() const {
+    return m_author->text().toStdString();
+}
+bool CInitFilesIndexDlg::UseTitleName() const {
+    return m_useTitle->isChecked();
+}
 
 CPathListModel* CInitFilesIndexDlg::ModelOf(const QTreeView* list) const {
     return list == m_left ? m_leftModel : m_rightModel;
@@ -247,11 +253,14 @@ std::vector<int> CInitFilesIndexDlg::SelectedRows(const QTreeView* list) {
 
 void CInitFilesIndexDlg::SelectOnly(QTreeView* list, int row) {
     const QModelIndex index = ModelOf(list)->index(row);
-    list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->selectionModel()->select(index,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
 }
 
-void CInitFilesIndexDlg::DeleteSelected(QTreeView* list) { ModelOf(list)->Remove(SelectedRows(list)); }
+void CInitFilesIndexDlg::DeleteSelected(QTreeView* list) {
+    ModelOf(list)->Remove(SelectedRows(list));
+}
 
 void CInitFilesIndexDlg::MoveUp(QTreeView* list) {
     const std::vector<int> rows = SelectedRows(list);
@@ -296,8 +305,12 @@ void CInitFilesIndexDlg::Transfer(QTreeView* from, bool toRight, const std::vect
     source->Remove(rows);
 }
 
-void CInitFilesIndexDlg::MoveRight() { Transfer(m_left, true, SelectedRows(m_left)); }
-void CInitFilesIndexDlg::MoveLeft() { Transfer(m_right, false, SelectedRows(m_right)); }
+void CInitFilesIndexDlg::MoveRight() {
+    Transfer(m_left, true, SelectedRows(m_left));
+}
+void CInitFilesIndexDlg::MoveLeft() {
+    Transfer(m_right, false, SelectedRows(m_right));
+}
 
 void CInitFilesIndexDlg::accept() {
     m_files = m_rightModel->rowCount() > 0 ? m_rightModel->Paths() : m_leftModel->Paths();

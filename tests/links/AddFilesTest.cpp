@@ -10,8 +10,8 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,11 +66,15 @@ TEST(DocumentTitle, FromHtmlAsABrowserReadsIt) {
         {"d.html", "<p>no title here</p>", ""},
         {"e.html", "<title>unclosed <b>bold", "unclosed <b>bold"},
         {"f.html", "<meta charset=\"windows-1252\"><title>caf\xE9</title>", "caf\xC3\xA9"},
-        {"g.html", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">"
-                   "<title>na\xEFve</title>", "na\xC3\xAFve"},
-        {"h.html", "<title>plain \xC3\xA9</title>", "plain \xC3\xA9"}, // no declaration, valid UTF-8
+        {"g.html",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">"
+         "<title>na\xEFve</title>",
+         "na\xC3\xAFve"},
+        {"h.html", "<title>plain \xC3\xA9</title>",
+         "plain \xC3\xA9"}, // no declaration, valid UTF-8
         {"i.html", "<meta charset=utf-8><title>bad \xE9 byte</title>", "bad \xEF\xBF\xBD byte"},
-        {"j.html", "<meta charset=\"gbk\"><title>\xD6\xD0\xCE\xC4</title>", "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"j.html", "<meta charset=\"gbk\"><title>\xD6\xD0\xCE\xC4</title>",
+         "\xE4\xB8\xAD\xE6\x96\x87"},
         {"k.html", std::string("\xFF\xFE<\0t\0i\0t\0l\0e\0>\0O\0K\0", 20), "OK"},
         {"l.html", "<body><svg><title>icon</title></svg><title>late</title></body>", "late"},
         {"m.html", "", ""},
@@ -204,8 +208,8 @@ TEST(AddFiles, StoresOneLinkPerFileInOneBatch) {
 
     // A cancelled batch stores nothing.
     std::vector<std::string> many(600, dir / "a.txt");
-    EXPECT_FALSE(AddFilesToNode(lib, many, options, added,
-                                [](std::size_t done) { return done < 300; }));
+    EXPECT_FALSE(
+        AddFilesToNode(lib, many, options, added, [](std::size_t done) { return done < 300; }));
     EXPECT_TRUE(added.empty());
     CFileInfoSet all;
     all.SetLibraryPath(lib);
@@ -222,7 +226,8 @@ TEST(AddFiles, DatesAreLocalOleDates) {
     setenv("TZ", "UTC", 1);
     tzset();
     EXPECT_DOUBLE_EQ(OleDateFromTime(0), 25569.0);
-    EXPECT_DOUBLE_EQ(OleDateFromTime(1700000000), 25569.0 + 1700000000 / 86400 + (1700000000 % 86400) / 86400.0);
+    EXPECT_DOUBLE_EQ(OleDateFromTime(1700000000),
+                     25569.0 + 1700000000 / 86400 + (1700000000 % 86400) / 86400.0);
     setenv("TZ", "XYZ-2", 1); // two hours east of UTC
     tzset();
     EXPECT_DOUBLE_EQ(OleDateFromTime(0), 25569.0 + 2.0 / 24);

@@ -83,7 +83,8 @@ private slots:
         Select(form.LeftList(), {0, 1});
         ButtonAt(form, "Move Up", 0)->click();
         ButtonAt(form, "Move Down", 0)->click();
-        QCOMPARE(told, (QStringList{"one item per move!", QString::fromUtf8("一次只能移动一项！")}));
+        QCOMPARE(told,
+                 (QStringList{"one item per move!", QString::fromUtf8("一次只能移动一项！")}));
         QCOMPARE(form.LeftModel()->Paths(), (Paths{"/a", "/b", "/c"}));
 
         Select(form.LeftList(), {0});

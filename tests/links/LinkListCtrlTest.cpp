@@ -232,7 +232,8 @@ private slots:
                 enabled << a->text();
             }
         }
-        QCOMPARE(enabled, (QStringList{"Add Link From Files...\tCtrl+F", "Add Link From Folder...\tCtrl+L"}));
+        QCOMPARE(enabled, (QStringList{"Add Link From Files...\tCtrl+F",
+                                       "Add Link From Folder...\tCtrl+L"}));
         frame.m_pClassTree->setCurrentItem(frame.m_pClassTree->topLevelItem(0));
         QVERIFY(!list->IsCommandEnabled(ID_FILE_ADD_FROM_FILES, true)); // the root holds no links
         QCOMPARE(

@@ -1,12 +1,32 @@
 #pragma once
 
-// The floor the store is measured against: one statement read with the bare SQLite API,
-// every column taken into owned strings as the query objects do.
+// Shared by the benchmark programs: timing, and the bare SQLite read the store is
+// measured against.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
+inline double Seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best of several runs of once(), which returns its own time.
+inline double Best(int runs, const std::function<double()>& once) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        best = std::min(best, once());
+    }
+    return best;
+}
+
+// One statement read with the bare SQLite API, every column taken into owned strings as
+// the query objects do.
 inline std::size_t ReadBare(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);

@@ -1,5 +1,7 @@
 #include "settings/SettingsFile.h"
 
+#include "platform/FileIo.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -80,37 +82,6 @@ bool IsListKey(std::string_view key, std::string_view name) {
         if (c < '0' || c > '9') {
             return false;
         }
-    }
-    return true;
-}
-
-bool ReadAll(int fd, std::string& out) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n == 0) {
-            return true;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        out.append(buffer, static_cast<size_t>(n));
-    }
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "store/Provisioning.h"
 
+#include "platform/FileIo.h"
+
 #include "store/DataFiles.h"
 #include "store/QuerySets.h"
 
@@ -10,32 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool CopyData(int in, int out) {
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t n = read(in, buffer, sizeof buffer);
-        if (n == 0) {
-            return true;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return false;
-            }
-            done += w;
-        }
-    }
-}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -61,7 +37,7 @@ bool CopyFileNoOverwrite(const std::string& from, const std::string& to) {
         return false;
     }
     fchmod(out, 0644);
-    bool ok = CopyData(in, out) && fsync(out) == 0;
+    bool ok = CopyAll(in, out) && fsync(out) == 0;
     close(in);
     ok = close(out) == 0 && ok;
     if (ok) {

@@ -261,16 +261,17 @@ void CMainFrame::BuildWorkspace() {
                 Qt::Horizontal);
 
     // Keys typed in the workspace pages belong to those pages: no accelerator sees them.
-    m_wndWorkspace->installEventFilter(this);
-    for (QWidget* child : m_wndWorkspace->findChildren<QWidget*>()) {
-        child->installEventFilter(this);
-    }
+    // Watched application-wide, so that editors opened later inside the pages count too.
+    qApp->installEventFilter(this);
     connect(m_wndTabs, &QTabWidget::currentChanged, this, &CMainFrame::UpdateCommandUi);
     connect(m_pClassTree, &CClassTreeCtrl::SelectedNodeChanged, this, &CMainFrame::UpdateCommandUi);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride) {
+    const auto* widget =
+        event->type() == QEvent::ShortcutOverride ? qobject_cast<QWidget*>(watched) : nullptr;
+    if (widget != nullptr && m_wndWorkspace != nullptr &&
+        (widget == m_wndWorkspace || m_wndWorkspace->isAncestorOf(widget))) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // Alt combinations still open the menus, as they do from any window.
         if (!(key->modifiers() & Qt::AltModifier) && key->key() != Qt::Key_Alt) {

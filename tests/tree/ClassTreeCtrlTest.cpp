@@ -120,6 +120,8 @@ private slots:
         auto* editor = qobject_cast<QLineEdit*>(tree->indexWidget(tree->currentIndex()));
         QVERIFY(editor != nullptr);
         editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier); // stays in the editor
+        QCOMPARE(frame.Tabs()->GetActivePage(), 0);
         QTest::keyClicks(editor, "Delta");
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents(); // the edit ends through a queued call

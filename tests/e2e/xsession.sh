@@ -14,14 +14,27 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
+# Xvfb names its display once it listens (-noreset: it must not restart when a probe such as
+# xprop, the last client, disconnects); a server that lost a race for the number dies,
+# so check that the display answers, and try again if not.
+for attempt in 1 2 3; do
+    : >"$work/display"
+    Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp -noreset 9>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    if [ -s "$work/display" ]; then
+        export DISPLAY=":$(tr -d '\n' <"$work/display")"
+        if xprop -root >/dev/null 2>&1; then
+            pids+=("$xvfb")
+            break
+        fi
+    fi
+    kill "$xvfb" 2>/dev/null || true
+    [ "$attempt" = 3 ] && { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
 
 # wait_for_window TITLE [SECONDS]: prints the window id once a window has that exact title.
 wait_for_window() {

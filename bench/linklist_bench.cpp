@@ -2,6 +2,7 @@
 // the bare SQLite read of the same rows (every column read into owned strings), in the
 // same run. Runs on the offscreen platform.
 #include "BenchSupport.h"
+#include "library/LibraryService.h"
 #include "links/LinkListCtrl.h"
 #include "links/LinkListModel.h"
 #include "store/DataFiles.h"
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
     CLinkListCtrl list;
     list.resize(1000, 700);
     list.show();
-    list.SetLibraryPath(path);
+    const CLibraryService service(path);
+    list.SetService(&service);
     double ours = 1e30;
     double bare = 1e30;
     size_t sink = 0;

@@ -157,25 +157,29 @@ private:
 
 } // namespace
 
-bool AddFilesToNode(const std::string& libraryPath, const std::vector<std::string>& paths,
-                    const AddFilesOptions& options, std::vector<FileInfoRecord>& added,
-                    const std::function<bool(std::size_t)>& progress) {
+Outcome AddFilesToNode(const std::string& libraryPath, const std::vector<std::string>& paths,
+                       const AddFilesOptions& options, std::vector<FileInfoRecord>& added,
+                       const std::function<bool(std::size_t)>& progress) {
     added.clear();
     CFileInfoSet set;
     set.SetLibraryPath(libraryPath);
-    if (set.OpenLibrary() < 0 || set.OpenRows() != kStatusOk) {
-        return false;
+    Status status = set.OpenLibrary();
+    if (status == kStatusOk) {
+        status = set.OpenRows();
+    }
+    if (status != kStatusOk) {
+        return Outcome::Failure(status, set.LastError());
     }
     std::int32_t next = set.NextNewId();
     CWriteBatch batch(set);
     if (batch.Started() != kStatusOk) {
-        return false;
+        return Outcome::Failure(batch.Started(), set.LastError());
     }
     std::vector<FileInfoRecord> stored;
     stored.reserve(paths.size());
     std::size_t reported = 0;
     if (progress && !progress(0)) {
-        return false;
+        return Outcome::Cancel();
     }
     {
         Preparer preparer(paths, options.useTitleFromContent);
@@ -193,8 +197,8 @@ bool AddFilesToNode(const std::string& libraryPath, const std::vector<std::strin
                 r.chPath = paths[file.index];
                 r.nDataSize = file.size;
                 r.nDate = file.date;
-                if (set.Insert() != kStatusOk) {
-                    return false; // the batch is rolled back
+                if (const Status inserted = set.Insert(); inserted != kStatusOk) {
+                    return Outcome::Failure(inserted, set.LastError()); // rolled back
                 }
                 FitToWidths(r);
                 stored.push_back(std::move(r));
@@ -203,17 +207,17 @@ bool AddFilesToNode(const std::string& libraryPath, const std::vector<std::strin
             if (progress && !chunk.empty() && chunk.back().index - reported >= 256) {
                 reported = chunk.back().index;
                 if (!progress(reported)) {
-                    return false;
+                    return Outcome::Cancel();
                 }
             }
         }
     }
     if (progress && !progress(paths.size())) {
-        return false;
+        return Outcome::Cancel();
     }
-    if (batch.Commit() != kStatusOk) {
-        return false;
+    if (const Status committed = batch.Commit(); committed != kStatusOk) {
+        return Outcome::Failure(committed, "the links could not be committed to " + libraryPath);
     }
     added = std::move(stored);
-    return true;
+    return Outcome::Success();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Outcome.h"
 #include "store/Records.h"
 
 #include <atomic>
@@ -24,9 +25,10 @@ struct AddFilesOptions {
 // nIndex = nId, title and extension from the file, size and local modification time from the
 // file system. Files whose title comes out empty, and files that no longer exist, are
 // skipped. All rows land in one transaction, or none: setting cancel (checked between
-// files) abandons the batch. done, when given, counts the files handled. Returns false when
-// nothing was written (the library could not be opened, the batch failed or was cancelled);
-// otherwise added holds the stored records in order.
-bool AddFilesToNode(const std::string& libraryPath, const std::vector<std::string>& paths,
-                    const AddFilesOptions& options, std::vector<FileInfoRecord>& added,
-                    const std::function<bool(std::size_t done)>& progress = {});
+// files) abandons the batch. done, when given, counts the files handled. Nothing is written
+// unless the outcome is Ok (a failure carries SQLite's message; a stop by progress is
+// Cancelled); then added holds the stored records in order. Safe to run on a worker
+// thread: the thread gets a connection of its own.
+Outcome AddFilesToNode(const std::string& libraryPath, const std::vector<std::string>& paths,
+                       const AddFilesOptions& options, std::vector<FileInfoRecord>& added,
+                       const std::function<bool(std::size_t done)>& progress = {});

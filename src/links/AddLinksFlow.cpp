@@ -1,11 +1,12 @@
 #include "links/AddLinksFlow.h"
 
+#include "library/LibraryService.h"
 #include "links/AddFiles.h"
 #include "links/FolderWalk.h"
 #include "links/InitFilesIndexDlg.h"
 #include "links/LinkListCtrl.h"
+#include "ui/FailureReport.h"
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 QStringList FileDialogFilters(const char* filter) {
@@ -48,51 +50,67 @@ std::vector<std::string> ChooseFiles(QWidget* parent) {
     return files;
 }
 
+namespace {
+
+// Runs work on a worker thread while a progress dialog keeps the window alive; returns when
+// the work is done. The dialog's Cancel sets cancel, which the work checks.
+void RunBeside(QProgressDialog& progress, const std::function<void(std::atomic<bool>&)>& work,
+               const std::function<void()>& showProgress) {
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    QEventLoop loop;
+    std::thread worker([&] {
+        work(cancel);
+        finished = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (progress.wasCanceled()) {
+            cancel = true;
+        }
+        showProgress();
+    });
+    poll.start(50);
+    if (!finished) {
+        loop.exec();
+    }
+    poll.stop();
+    worker.join();
+    progress.reset();
+}
+
+} // namespace
+
 bool CollectFilesWithProgress(QWidget* parent, const std::string& folder,
                               std::vector<std::string>& files) {
     std::atomic<std::size_t> found{0};
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> finished{false};
     bool completed = false;
-    // The walk runs beside the user-interface thread, which keeps the window alive and
-    // shows how many files were found.
-    std::thread walker([&] {
-        completed = CollectFolderFiles(folder, files, &found, &cancel);
-        finished = true;
-    });
     QProgressDialog progress(QStringLiteral("Collecting files..."), QStringLiteral("Cancel"), 0, 0,
                              parent);
     progress.setWindowTitle(QStringLiteral("Add Link From Folder"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (finished) {
-            loop.quit();
-            return;
-        }
-        if (progress.wasCanceled()) {
-            cancel = true;
-        }
-        progress.setLabelText(QStringLiteral("Collecting files... %1 found").arg(found.load()));
-    });
-    poll.start(50);
-    loop.exec();
-    walker.join();
-    progress.reset();
+    RunBeside(
+        progress,
+        [&](std::atomic<bool>& cancel) {
+            completed = CollectFolderFiles(folder, files, &found, &cancel);
+        },
+        [&] {
+            progress.setLabelText(QStringLiteral("Collecting files... %1 found").arg(found.load()));
+        });
     if (!completed) {
         files.clear();
     }
     return completed;
 }
 
-bool ReviewAndAddFiles(QWidget* parent, std::vector<std::string> candidates,
-                       const std::string& libraryPath, std::int32_t itemId, bool& titleOption,
-                       CLinkListCtrl* list) {
+Outcome ReviewAndAddFiles(QWidget* parent, std::vector<std::string> candidates,
+                          const CLibraryService& service, std::int32_t itemId, bool& titleOption,
+                          CLinkListCtrl* list) {
     CInitFilesIndexDlg form(std::move(candidates), parent);
     if (form.exec() != QDialog::Accepted) {
-        return false;
+        return Outcome::Cancel();
     }
     titleOption = form.UseTitleName();
     AddFilesOptions options;
@@ -111,17 +129,25 @@ bool ReviewAndAddFiles(QWidget* parent, std::vector<std::string> candidates,
     if (list != nullptr) {
         list->SetBusy(true);
     }
-    const bool ok = AddFilesToNode(libraryPath, files, options, added, [&](std::size_t done) {
-        progress.setValue(static_cast<int>(done));
-        QApplication::processEvents();
-        return !progress.wasCanceled();
-    });
-    progress.reset();
+    std::atomic<std::size_t> done{0};
+    Outcome outcome;
+    RunBeside(
+        progress,
+        [&](std::atomic<bool>& cancel) {
+            outcome = service.AddFiles(files, options, added, [&](std::size_t handled) {
+                done = handled;
+                return !cancel.load();
+            });
+        },
+        [&] { progress.setValue(static_cast<int>(done.load())); });
     if (list != nullptr) {
-        if (ok) {
+        if (outcome.Ok()) {
             list->AppendLinkRows(added);
         }
         list->SetBusy(false);
     }
-    return ok && !added.empty();
+    if (!outcome.Ok() && !outcome.Cancelled()) {
+        ShowFailure(parent, QStringLiteral("The links could not be added."), outcome.message);
+    }
+    return outcome;
 }

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+class CLibraryService;
 class CLinkListCtrl;
 class QWidget;
+struct Outcome;
 
 // The filters of the "add from files" dialog, in order: documents, HTML, pictures, all.
 inline constexpr const char* kAddFilesFilter =
@@ -28,7 +30,10 @@ bool CollectFilesWithProgress(QWidget* parent, const std::string& folder,
 
 // Shows the candidates in the "Init Files Index" form and, when it is confirmed, adds the
 // chosen files to the item with progress shown, appending the new links to the list.
-// titleOption takes the form's check box on confirmation. False when nothing was added.
-bool ReviewAndAddFiles(QWidget* parent, std::vector<std::string> candidates,
-                       const std::string& libraryPath, std::int32_t itemId, bool& titleOption,
-                       CLinkListCtrl* list);
+// titleOption takes the form's check box on confirmation. The adding runs on a worker
+// thread with a connection of its own; the window stays alive meanwhile, and no event is
+// handled inside the open transaction. A failure is reported to the user; the outcome is
+// Cancelled when the form or the progress was cancelled.
+Outcome ReviewAndAddFiles(QWidget* parent, std::vector<std::string> candidates,
+                          const CLibraryService& service, std::int32_t itemId, bool& titleOption,
+                          CLinkListCtrl* list);

@@ -1,44 +1,13 @@
 #include "links/LinkListCtrl.h"
 
+#include "library/LibraryService.h"
 #include "links/LinkListModel.h"
-#include "store/QuerySets.h"
-#include "store/Statements.h"
-#include "ui/CommandIds.h"
 
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QHeaderView>
-#include <QMenu>
 #include <QUrl>
 
-namespace {
-
-struct ContextEntry {
-    int command; // 0: separator
-    const char* text;
-};
-
-const ContextEntry kContextMenu[] = {
-    {ID_FILE_ADD_FROM_FILES, "Add Link From Files...\tCtrl+F"},
-    {ID_FILE_ADD_FROM_FOLDER, "Add Link From Folder...\tCtrl+L"},
-    {0, nullptr},
-    {ID_EDIT_CUT_LINK, "Cut Link\tCtrl+C"},
-    {ID_EDIT_PASTE_LINK, "Paste Link\tCtrl+V"},
-    {ID_EDIT_DELETE_LINK, "Delete File Link\tCtrl+D"},
-    {ID_EDIT_CREATE_HTML, "Create Html File"},
-    {0, nullptr},
-    {ID_FILE_OPEN_FILE, "Open File\tCtrl+O"},
-    {ID_FILE_GO_TO_FOLDER, "Go To File Folder"},
-    {ID_FILE_MOVE_TO, "Move File To..."},
-    {ID_FILE_COPY_TO, "Copy Files To..."},
-    {ID_FILE_DELETE_FILES, "Delete Files"},
-    {0, nullptr},
-    {ID_EDIT_MOVE_UP, "Move Link Up"},
-    {ID_EDIT_MOVE_DOWN, "Move Link Down"},
-    {ID_EDIT_MOVE_TO_TOP, "Move Link To Top"},
-};
-
-} // namespace
+#include <algorithm>
 
 QUrl FileUrlOfPath(const std::string& path) {
     return QUrl::fromEncoded(QByteArrayLiteral("file://") +
@@ -70,42 +39,44 @@ CLinkListCtrl::CLinkListCtrl(QWidget* parent)
     }
     connect(head, &QHeaderView::sectionClicked, this, &CLinkListCtrl::SortByColumn);
     connect(this, &QAbstractItemView::doubleClicked, this, &CLinkListCtrl::OpenRow);
-}
-
-void CLinkListCtrl::SetCommandHandler(int command, std::function<void()> handler) {
-    m_handlers[command] = std::move(handler);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CLinkListCtrl::StateChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &CLinkListCtrl::StateChanged);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &CLinkListCtrl::StateChanged);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &CLinkListCtrl::StateChanged);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &CLinkListCtrl::StateChanged);
 }
 
 void CLinkListCtrl::ClearList() {
     m_model->Clear();
 }
 
-void CLinkListCtrl::LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSelect) {
+Outcome CLinkListCtrl::LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSelect) {
     if (m_busy) {
-        return;
+        return Outcome::Success();
     }
     m_model->Clear();
-    CFileInfoSet set(FillIds(kLinksOfItemInOrder, {itemId}));
-    set.SetLibraryPath(m_libraryPath);
-    int wanted = -1;
-    if (set.OpenLibrary() >= 0 && set.OpenRows() == kStatusOk) {
-        m_model->BeginBulk();
-        int i = 0;
-        while (set.MoveNext() == kStatusOk) {
-            if (wanted < 0 && set.m_record.nId == nIdToSelect) {
-                wanted = i;
-            }
-            m_model->AppendBulk(set.m_record);
-            ++i;
-        }
-        m_model->EndBulk();
+    if (m_service == nullptr) {
+        return Outcome::Failure(kStatusNotOpen, "no library");
     }
+    int wanted = -1;
+    m_model->BeginBulk();
+    int i = 0;
+    const Outcome outcome = m_service->ForEachLinkOfItem(itemId, [&](const FileInfoRecord& r) {
+        if (wanted < 0 && r.nId == nIdToSelect) {
+            wanted = i;
+        }
+        m_model->AppendBulk(r);
+        ++i;
+    });
+    m_model->EndBulk();
     if (m_model->rowCount() > 0) {
         // Only the selection is set; focus and scrolling stay as they are.
         const int row = wanted >= 0 ? wanted : 0;
         selectionModel()->select(m_model->index(row, 0),
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
+    return outcome;
 }
 
 void CLinkListCtrl::AppendLinkRow(const FileInfoRecord& record, int position) {
@@ -147,75 +118,58 @@ std::vector<int> CLinkListCtrl::SelectedRows() const {
     return rows;
 }
 
+namespace {
+
+// The selected rows as sorted, disjoint intervals [first, last]: a selection's ranges may
+// overlap, and each spans all the columns of its rows.
+std::vector<std::pair<int, int>> SelectedIntervals(const QItemSelection& selection) {
+    std::vector<std::pair<int, int>> ranges;
+    ranges.reserve(static_cast<std::size_t>(selection.size()));
+    for (const QItemSelectionRange& r : selection) {
+        ranges.emplace_back(r.top(), r.bottom());
+    }
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& r : ranges) {
+        if (!merged.empty() && r.first <= merged.back().second + 1) {
+            merged.back().second = std::max(merged.back().second, r.second);
+        } else {
+            merged.push_back(r);
+        }
+    }
+    return merged;
+}
+
+} // namespace
+
 int CLinkListCtrl::SelectedCount() const {
-    return static_cast<int>(selectionModel()->selectedRows().size());
+    int count = 0;
+    for (const auto& [first, last] : SelectedIntervals(selectionModel()->selection())) {
+        count += last - first + 1;
+    }
+    return count;
 }
 
 int CLinkListCtrl::FirstSelectedRow() const {
-    const std::vector<int> rows = SelectedRows();
-    return rows.empty() ? -1 : rows.front();
+    const auto intervals = SelectedIntervals(selectionModel()->selection());
+    return intervals.empty() ? -1 : intervals.front().first;
 }
 
-bool CLinkListCtrl::IsCommandEnabled(int command, bool fromContextMenu) const {
-    const int selected = SelectedCount();
-    const bool item = m_isItemSelected && m_isItemSelected();
-    switch (command) {
-    case ID_FILE_ADD_FROM_FILES:
-    case ID_FILE_ADD_FROM_FOLDER:
-        return item;
-    case ID_EDIT_PASTE_LINK:
-        return m_cutPending && item;
-    case ID_EDIT_DELETE_LINK:
-        return fromContextMenu ? selected >= 1 : selected == 1;
-    case ID_EDIT_CREATE_HTML:
-        return RowCount() > 0;
-    case ID_EDIT_CUT_LINK:
-    case ID_FILE_OPEN_FILE:
-    case ID_FILE_GO_TO_FOLDER:
-    case ID_FILE_MOVE_TO:
-    case ID_FILE_COPY_TO:
-    case ID_FILE_DELETE_FILES:
-        return selected >= 1;
-    case ID_EDIT_MOVE_UP:
-        return selected == 1 && FirstSelectedRow() != 0;
-    case ID_EDIT_MOVE_DOWN:
-        return selected == 1 && FirstSelectedRow() != RowCount() - 1;
-    case ID_EDIT_MOVE_TO_TOP:
-        return selected == 1;
-    // Not in the list's own menu.
-    case ID_EDIT_ADD_TO_BOOKMARK:
-        return !fromContextMenu && selected == 1;
-    case ID_EDIT_LIST_INFO:
-        return !fromContextMenu;
-    default:
-        return false;
+LinkListState CLinkListCtrl::State() const {
+    LinkListState state;
+    const auto intervals = SelectedIntervals(selectionModel()->selection());
+    for (const auto& [first, last] : intervals) {
+        state.selectedCount += last - first + 1;
     }
-}
-
-QMenu* CLinkListCtrl::BuildContextMenu(QWidget* parent) {
-    auto* menu = new QMenu(parent);
-    for (const ContextEntry& e : kContextMenu) {
-        if (e.command == 0) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action = menu->addAction(QString::fromLatin1(e.text));
-        action->setData(e.command);
-        const auto handler = m_handlers.find(e.command);
-        action->setEnabled(handler != m_handlers.end() && IsCommandEnabled(e.command, true));
-        if (handler != m_handlers.end()) {
-            connect(action, &QAction::triggered, this, handler->second);
-        }
-    }
-    return menu;
+    state.firstSelectedRow = intervals.empty() ? -1 : intervals.front().first;
+    state.rowCount = RowCount();
+    state.cutPending = m_cutPending;
+    return state;
 }
 
 void CLinkListCtrl::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = BuildContextMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    emit ContextMenuRequested(event->globalPos());
 }
-
 void CLinkListCtrl::SortByColumn(int column) {
     m_model->Sort(column, m_ascending);
     m_ascending = !m_ascending;
@@ -225,5 +179,5 @@ void CLinkListCtrl::OpenRow(const QModelIndex& index) {
     if (!index.isValid()) {
         return;
     }
-    QDesktopServices::openUrl(FileUrlOfPath(m_model->PathOf(index.row())));
+    emit OpenRequested(m_model->PathOf(index.row()));
 }

@@ -1,37 +1,39 @@
 #include "shell/MainFrame.h"
 
+#include "commands/CommandIds.h"
+#include "commands/CommandRegistry.h"
+#include "commands/CommandTable.h"
+#include "library/LibraryService.h"
+#include "links/AddLinksController.h"
+#include "links/LinkListController.h"
 #include "links/LinkListCtrl.h"
-#include "platform/LockKeys.h"
+#include "platform/Platform.h"
 #include "search/FindPanel.h"
 #include "search/SearchPanel.h"
 #include "settings/SettingsFile.h"
-#include "shell/AboutDlg.h"
-#include "shell/CommandTable.h"
+#include "shell/FrameController.h"
 #include "shell/VellumView.h"
 #include "store/DataFiles.h"
 #include "store/Provisioning.h"
 #include "tree/BookmarkListCtrl.h"
+#include "tree/ClassTreeController.h"
 #include "tree/ClassTreeCtrl.h"
 #include "tree/DirectoryPage.h"
-#include "ui/CommandIds.h"
 #include "ui/CoolTabCtrl.h"
+#include "ui/FailureReport.h"
 #include "ui/Pictures.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSettings>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QTimer>
 #include <QToolBar>
-#include <QUrl>
 #include <QWindow>
 
 namespace {
@@ -46,9 +48,8 @@ QString Text(std::string_view s) {
 } // namespace
 
 CMainFrame::CMainFrame(std::string programFolder, std::shared_ptr<QSettings> settings,
-                       std::unique_ptr<ILockKeys> lockKeys)
-    : m_folder(std::move(programFolder)), m_settings(std::move(settings)),
-      m_lockKeys(std::move(lockKeys)) {
+                       CPlatform& platform)
+    : m_folder(std::move(programFolder)), m_settings(std::move(settings)), m_platform(platform) {
     // The settings database and the second library are made before the window exists.
     ProvisionSettingsDatabase(m_folder);
     CompleteDbPaths(m_folder);
@@ -56,20 +57,33 @@ CMainFrame::CMainFrame(std::string programFolder, std::shared_ptr<QSettings> set
     setObjectName(QStringLiteral("MainFrame"));
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // Closing the window below moves the focus and hides the bars; nothing may ask the
+    // commands' rules then, whose widgets are on their way out.
+    qApp->removeEventFilter(this);
+    disconnect(qApp, nullptr, this, nullptr);
+    delete m_listCommands;
+    delete m_addLinks;
+    delete m_treeCommands;
+    delete m_frameCommands;
+    delete m_commands;
+    m_commands = nullptr;
+}
 
 bool CMainFrame::Create() {
     m_view = new CVellumView(this);
     setCentralWidget(m_view);
 
     m_options = LoadOptions(*m_settings);
+    m_strLibraryPath = m_folder + kLibraryFileName;
+    m_service = new CLibraryService(m_strLibraryPath, this);
+    m_commands = new CCommandRegistry(this);
+    m_frameCommands = new CFrameController(*m_commands, *this, *m_platform.shell, m_folder, this);
 
     BuildActions();
     BuildToolBar();
     BuildStatusBar();
-    m_strLibraryPath = m_folder + kLibraryFileName;
     BuildWorkspace();
-    RegisterHandlers();
     BuildMenu();
 
     if (!restoreState(m_settings->value(QLatin1String(kBarLayoutKey)).toByteArray())) {
@@ -84,59 +98,36 @@ bool CMainFrame::Create() {
         m_options.dbId = dbId;
     }
 
-    // The framework's idle-time updating of the toolbar and the lock-key panes.
-    auto* idle = new QTimer(this);
-    idle->setInterval(250);
-    connect(idle, &QTimer::timeout, this, [this] {
-        UpdateCommandUi();
-        UpdateLockPanes();
-    });
-    idle->start();
+    // States follow what they read: the tab, the bars, the focus and every command run.
+    // The tree and the list report their own changes to the controllers.
+    connect(m_commands, &CCommandRegistry::Executed, this, &CMainFrame::UpdateCommandUi);
+    connect(m_wndTabs, &QTabWidget::currentChanged, this, &CMainFrame::UpdateCommandUi);
+    connect(m_pClassTree, &CClassTreeCtrl::SelectedNodeChanged, this, &CMainFrame::UpdateCommandUi);
+    connect(m_wndWorkspace, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUi);
+    connect(m_wndToolBar, &QToolBar::visibilityChanged, this, &CMainFrame::UpdateCommandUi);
+    connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandUi);
+    statusBar()->installEventFilter(this);
     UpdateCommandUi();
     UpdateLockPanes();
     return true;
 }
 
-void CMainFrame::BuildActions() {
-    const std::function<void(const std::vector<MenuEntry>&)> add =
-        [&](const std::vector<MenuEntry>& entries) {
-            for (const MenuEntry& e : entries) {
-                if (!e.children.empty()) {
-                    add(e.children);
-                    continue;
-                }
-                if (e.command == 0) {
-                    continue;
-                }
-                auto* action = new QAction(QString::fromUtf8(e.text), this);
-                const CommandPrompt prompt = PromptOf(e.command);
-                action->setStatusTip(Text(prompt.prompt));
-                action->setToolTip(Text(prompt.tooltip));
-                const char* iconName = ToolbarIconNameOf(e.command);
-                if (iconName != nullptr) {
-                    action->setIcon(pictures::ToolbarIcon(QString::fromLatin1(iconName)));
-                }
-                // Only the commands of the menu's icon list show their picture there.
-                action->setIconVisibleInMenu(MenuIconIndexOf(e.command) >= 0);
-                const int command = e.command;
-                connect(action, &QAction::triggered, this, [this, command] { Execute(command); });
-                m_actions[command] = action;
-            }
-        };
-    add(MainMenu());
-    for (int checkable :
-         {ID_VIEW_TOOLBAR, ID_VIEW_WORKSPACE, ID_VIEW_STATUS_BAR, ID_EDIT_LIST_INFO}) {
-        m_actions[checkable]->setCheckable(true);
-    }
+void CMainFrame::SetWebpage(const QString& address) {
+    m_frameCommands->SetWebpage(address);
+}
 
-    for (const Accelerator& a : Accelerators()) {
-        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(a.key)), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        const int command = a.command;
-        connect(shortcut, &QShortcut::activated, this, [this, command] {
-            UpdateCommandUi();
-            Execute(command);
-        });
+void CMainFrame::BuildActions() {
+    m_commands->Build(this);
+    for (const auto& [command, action] : m_commands->Actions()) {
+        const CommandPrompt prompt = PromptOf(command);
+        action->setStatusTip(Text(prompt.prompt));
+        action->setToolTip(Text(prompt.tooltip));
+        const char* iconName = ToolbarIconNameOf(command);
+        if (iconName != nullptr) {
+            action->setIcon(pictures::ToolbarIcon(QString::fromLatin1(iconName)));
+        }
+        // Only the commands of the menu's icon list show their picture there.
+        action->setIconVisibleInMenu(MenuIconIndexOf(command) >= 0);
     }
 }
 
@@ -154,7 +145,7 @@ void CMainFrame::BuildMenu() {
                 } else if (e.command == 0) {
                     menu->addSeparator();
                 } else {
-                    menu->addAction(m_actions.at(e.command));
+                    menu->addAction(Action(e.command));
                 }
             }
         };
@@ -175,7 +166,7 @@ void CMainFrame::BuildToolBar() {
         if (command == 0) {
             m_wndToolBar->addSeparator();
         } else {
-            m_wndToolBar->addAction(m_actions.at(command));
+            m_wndToolBar->addAction(Action(command));
         }
     }
     addToolBar(Qt::TopToolBarArea, m_wndToolBar);
@@ -205,10 +196,11 @@ void CMainFrame::BuildStatusBar() {
 }
 
 void CMainFrame::UpdateLockPanes() {
-    if (!m_lockKeys) {
+    const ILockKeys* keys = m_platform.lockKeys.get();
+    if (keys == nullptr) {
         return;
     }
-    const bool on[3] = {m_lockKeys->CapsLock(), m_lockKeys->NumLock(), m_lockKeys->ScrollLock()};
+    const bool on[3] = {keys->CapsLock(), keys->NumLock(), keys->ScrollLock()};
     const char* names[3] = {"CAP", "NUM", "SCRL"};
     for (int i = 0; i < 3; ++i) {
         const QString text = on[i] ? QString::fromLatin1(names[i]) : QString();
@@ -233,15 +225,14 @@ void CMainFrame::BuildWorkspace() {
     m_wndTabs->addTab(m_directoryPage, pictures::Icon(QStringLiteral("directory")),
                       QStringLiteral("Directory"));
     m_pClassTree = m_directoryPage->Tree();
-    m_pClassTree->SetLibraryPath(m_strLibraryPath);
-    m_pClassTree->SetCellEditingQuery([this] { return m_bCellEditing; });
-    m_pClassTree->SetCommandHandler(ID_FILE_SEARCH, [this] { m_wndTabs->SetActivePage(2); });
-    m_pClassTree->LoadClassTree(m_strLibraryPath);
+    m_pClassTree->SetService(m_service);
+    m_pClassTree->LoadClassTree();
+    m_treeCommands = new CClassTreeController(*m_commands, m_pClassTree, m_wndTabs, this);
 
     m_findPanel = new CFindPanel(m_wndTabs);
     m_wndTabs->addTab(m_findPanel, pictures::Icon(QStringLiteral("find")), QStringLiteral("Index"));
 
-    connect(m_pClassTree, &CClassTreeCtrl::ClassTreeSaved, m_findPanel,
+    connect(m_service, &CLibraryService::ClassTreeSaved, m_findPanel,
             [this](const std::string& text) { m_findPanel->FillFromText(text); });
 
     m_searchPanel = new CSearchPanel(m_wndTabs);
@@ -251,7 +242,13 @@ void CMainFrame::BuildWorkspace() {
     m_wndBookmarks = new CBookmarkListCtrl(m_wndTabs);
     m_wndTabs->addTab(m_wndBookmarks, pictures::Icon(QStringLiteral("bookmark")),
                       QStringLiteral("Bookmark"));
-    m_wndBookmarks->LoadBookmarks(m_strLibraryPath);
+    {
+        std::vector<BookRecord> bookmarks;
+        // A library that cannot be read leaves the list empty; the log says why.
+        if (m_service->LoadBookmarks(bookmarks).Ok()) {
+            m_wndBookmarks->ShowBookmarks(bookmarks);
+        }
+    }
 
     m_wndTabs->SetActivePage(std::max(m_wndTabs->GetActivePage(), 0));
     m_wndWorkspace->setWidget(m_wndTabs);
@@ -263,11 +260,33 @@ void CMainFrame::BuildWorkspace() {
     // Keys typed in the workspace pages belong to those pages: no accelerator sees them.
     // Watched application-wide, so that editors opened later inside the pages count too.
     qApp->installEventFilter(this);
-    connect(m_wndTabs, &QTabWidget::currentChanged, this, &CMainFrame::UpdateCommandUi);
-    connect(m_pClassTree, &CClassTreeCtrl::SelectedNodeChanged, this, &CMainFrame::UpdateCommandUi);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched == statusBar()) {
+            UpdateCommandUi();
+        }
+        break;
+    case QEvent::KeyRelease: {
+        // The lock-key panes follow the keys themselves, and are read again whenever the
+        // window comes back to the front; nothing polls the keyboard.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock) {
+            UpdateLockPanes();
+        }
+        break;
+    }
+    case QEvent::WindowActivate:
+        if (watched == this) {
+            UpdateLockPanes();
+        }
+        break;
+    default:
+        break;
+    }
     const auto* widget =
         event->type() == QEvent::ShortcutOverride ? qobject_cast<QWidget*>(watched) : nullptr;
     if (widget != nullptr && m_wndWorkspace != nullptr &&
@@ -282,102 +301,36 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void CMainFrame::RegisterHandlers() {
-    const auto classCommandEnabled = [this] {
-        const NodeKind kind = m_pClassTree->SelectedNodeKind();
-        return m_wndTabs->GetActivePage() == 0 &&
-               (kind == NodeKind::Root || kind == NodeKind::Class);
-    };
-    m_handlers[ID_FILE_NEW_CLASS] = [this] {
-        m_pClassTree->OnNewClass();
-        m_wndTabs->SetActivePage(0);
-    };
-    m_enableRules[ID_FILE_NEW_CLASS] = classCommandEnabled;
-    m_handlers[ID_FILE_NEW_ITEM] = [this] {
-        m_pClassTree->OnNewItem();
-        m_wndTabs->SetActivePage(0);
-    };
-    m_enableRules[ID_FILE_NEW_ITEM] = classCommandEnabled;
-    m_handlers[ID_FILE_ADD_FROM_FILES] = [this] { m_pClassTree->OnAddLinkFromFiles(); };
-    m_handlers[ID_FILE_ADD_FROM_FOLDER] = [this] { m_pClassTree->OnAddLinkFromFolder(); };
-    // The link commands follow the link list's rules once their work is there; commands
-    // that need the list do nothing before it is attached.
-    for (int command :
-         {ID_FILE_ADD_FROM_FILES, ID_FILE_ADD_FROM_FOLDER, ID_FILE_OPEN_FILE, ID_FILE_GO_TO_FOLDER,
-          ID_FILE_MOVE_TO, ID_FILE_COPY_TO, ID_FILE_DELETE_FILES, ID_EDIT_CUT_LINK,
-          ID_EDIT_PASTE_LINK, ID_EDIT_DELETE_LINK, ID_EDIT_CREATE_HTML, ID_EDIT_ADD_TO_BOOKMARK,
-          ID_EDIT_MOVE_UP, ID_EDIT_MOVE_DOWN, ID_EDIT_MOVE_TO_TOP}) {
-        m_enableRules[command] = [this, command] {
-            return m_pLinkList != nullptr && m_pLinkList->IsCommandEnabled(command, false);
-        };
-    }
-    m_handlers[ID_FILE_SEARCH] = [this] { m_wndTabs->SetActivePage(2); };
-    m_handlers[ID_EDIT_BOOKMARK] = [this] { m_wndTabs->SetActivePage(3); };
-    m_handlers[ID_VIEW_WORKSPACE] = [this] {
-        m_wndWorkspace->setVisible(!m_wndWorkspace->isVisible());
-    };
-    m_checkRules[ID_VIEW_WORKSPACE] = [this] { return m_wndWorkspace->isVisible(); };
-    m_handlers[ID_VIEW_TOOLBAR] = [this] { m_wndToolBar->setVisible(!m_wndToolBar->isVisible()); };
-    m_checkRules[ID_VIEW_TOOLBAR] = [this] { return m_wndToolBar->isVisible(); };
-    m_handlers[ID_VIEW_STATUS_BAR] = [this] { statusBar()->setVisible(!statusBar()->isVisible()); };
-    m_checkRules[ID_VIEW_STATUS_BAR] = [this] { return statusBar()->isVisible(); };
-    m_handlers[ID_HELP] = [this] {
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(QString::fromStdString(m_folder) + QStringLiteral("Help.htm")));
-    };
-    m_handlers[ID_HELP_WEBPAGE] = [this] { QDesktopServices::openUrl(QUrl(m_webpage)); };
-    m_handlers[ID_APP_ABOUT] = [this] {
-        CAboutDlg dialog(m_webpage, this);
-        dialog.exec();
-    };
-    m_handlers[ID_APP_EXIT] = [this] { close(); };
-}
-
 QAction* CMainFrame::Action(int command) const {
-    const auto it = m_actions.find(command);
-    return it == m_actions.end() ? nullptr : it->second;
+    return m_commands != nullptr ? m_commands->Action(command) : nullptr;
 }
 
 void CMainFrame::UpdateCommandUi() {
-    for (auto& [command, action] : m_actions) {
-        const auto handler = m_handlers.find(command);
-        bool enabled = handler != m_handlers.end();
-        if (enabled) {
-            const auto rule = m_enableRules.find(command);
-            enabled = rule == m_enableRules.end() || rule->second();
-        }
-        if (action->isEnabled() != enabled) {
-            action->setEnabled(enabled);
-        }
-        const auto check = m_checkRules.find(command);
-        if (check != m_checkRules.end() && action->isChecked() != check->second()) {
-            action->setChecked(check->second());
-        }
+    if (m_commands != nullptr) {
+        m_commands->UpdateStates();
     }
 }
 
-void CMainFrame::Execute(int command) {
-    const auto handler = m_handlers.find(command);
-    const QAction* action = Action(command);
-    if (handler == m_handlers.end() || (action != nullptr && !action->isEnabled())) {
-        return;
-    }
-    handler->second();
-    UpdateCommandUi();
+bool CMainFrame::Execute(int command) {
+    return m_commands->Execute(command);
 }
 
 void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
     m_pLinkList = list;
-    list->SetLibraryPath(m_strLibraryPath);
-    list->SetItemSelectedQuery(
-        [this] { return m_pClassTree->SelectedNodeKind() == NodeKind::Item; });
-    list->SetCommandHandler(ID_FILE_ADD_FROM_FILES, [this] { m_pClassTree->OnAddLinkFromFiles(); });
-    list->SetCommandHandler(ID_FILE_ADD_FROM_FOLDER,
-                            [this] { m_pClassTree->OnAddLinkFromFolder(); });
-    if (m_pClassTree != nullptr) {
-        m_pClassTree->SetLinkList(list);
-        m_pClassTree->SelectRoot();
-    }
+    list->SetService(m_service);
+    const auto selectedItem = [this]() -> std::optional<std::int32_t> {
+        if (m_pClassTree->SelectedNodeKind() != NodeKind::Item) {
+            return std::nullopt;
+        }
+        return m_pClassTree->SelectedItemId();
+    };
+    m_addLinks = new CAddLinksController(*m_commands, selectedItem, this, list, *m_service, this);
+    m_listCommands = new CLinkListController(
+        *m_commands, list, *m_platform.shell, [this] { return m_bCellEditing; }, this);
+    // The tree announces its selection; the list follows it.
+    connect(m_pClassTree, &CClassTreeCtrl::SelectedNodeChanged, m_listCommands,
+            &CLinkListController::OnNodeSelected);
+    m_pClassTree->SelectRoot();
     UpdateCommandUi();
 }
 

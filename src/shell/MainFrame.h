@@ -1,42 +1,45 @@
 #pragma once
 
-#include "platform/LockKeys.h"
 #include "shell/OptionsRecord.h"
 
 #include <QMainWindow>
 
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
+class CAddLinksController;
 class CBookmarkListCtrl;
+class CClassTreeController;
 class CClassTreeCtrl;
+class CCommandRegistry;
 class CCoolTabCtrl;
 class CDirectoryPage;
 class CFindPanel;
+class CFrameController;
+class CLibraryService;
+class CLinkListController;
 class CLinkListCtrl;
 class CSearchPanel;
 class CVellumView;
+struct CPlatform;
 class QAction;
 class QDockWidget;
 class QLabel;
-class QMenu;
 class QSettings;
-class QShortcut;
 class QToolBar;
 
 // The program's main window: toolbar, status bar, the "Workspace" bar with its four tabs,
-// and the main view with the link list. It owns the command table: every menu item,
-// toolbar button and accelerator reaches Execute(), and UpdateCommandUi() enables each
-// command by its rule. A command without a handler stays disabled.
+// and the main view with the link list. It builds the widgets, the library service, the
+// command registry and the feature controllers, and wires them: widgets announce what
+// changed by signals, and the registry's states are brought up to date then (never on a
+// timer).
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     // programFolder ends in "/"; settings is the per-user group the frame keeps its
-    // options and bar layout in.
-    CMainFrame(std::string programFolder, std::shared_ptr<QSettings> settings,
-               std::unique_ptr<ILockKeys> lockKeys);
+    // options and bar layout in; platform holds the desktop facilities and outlives the
+    // frame.
+    CMainFrame(std::string programFolder, std::shared_ptr<QSettings> settings, CPlatform& platform);
     ~CMainFrame() override;
 
     // Builds the window. False when a part it cannot do without failed.
@@ -47,16 +50,21 @@ public:
     // Called by the view when it is first shown.
     void AttachLinkList(CLinkListCtrl* list);
 
-    void Execute(int command);
+    // Runs a command as the main menu would; false when it is disabled.
+    bool Execute(int command);
+    // Brings every command's enabled and checked state up to date.
     void UpdateCommandUi();
     QAction* Action(int command) const;
+    CCommandRegistry& Commands() const { return *m_commands; }
+    CLibraryService& Library() const { return *m_service; }
     QToolBar* ToolBar() const { return m_wndToolBar; }
     QDockWidget* Workspace() const { return m_wndWorkspace; }
     CCoolTabCtrl* Tabs() const { return m_wndTabs; }
     CBookmarkListCtrl* Bookmarks() const { return m_wndBookmarks; }
+    CAddLinksController* AddLinks() const { return m_addLinks; }
     QLabel* LockPane(int index) const { return m_lockPanes[index]; }
 
-    void SetWebpage(const QString& address) { m_webpage = address; }
+    void SetWebpage(const QString& address);
 
     std::string m_strLibraryPath;
     CClassTreeCtrl* m_pClassTree = nullptr;
@@ -74,14 +82,19 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     void BuildWorkspace();
-    void RegisterHandlers();
     void UpdateLockPanes();
     void SaveBarLayout();
 
     std::string m_folder;
     std::shared_ptr<QSettings> m_settings;
-    std::unique_ptr<ILockKeys> m_lockKeys;
-    QString m_webpage;
+    CPlatform& m_platform;
+
+    CLibraryService* m_service = nullptr;
+    CCommandRegistry* m_commands = nullptr;
+    CFrameController* m_frameCommands = nullptr;
+    CClassTreeController* m_treeCommands = nullptr;
+    CAddLinksController* m_addLinks = nullptr;
+    CLinkListController* m_listCommands = nullptr;
 
     CVellumView* m_view = nullptr;
     QToolBar* m_wndToolBar = nullptr;
@@ -92,9 +105,4 @@ private:
     CSearchPanel* m_searchPanel = nullptr;
     CBookmarkListCtrl* m_wndBookmarks = nullptr;
     QLabel* m_lockPanes[3] = {};
-
-    std::map<int, QAction*> m_actions; // shared by the menu and the toolbar
-    std::map<int, std::function<void()>> m_handlers;
-    std::map<int, std::function<bool()>> m_enableRules;
-    std::map<int, std::function<bool()>> m_checkRules;
 };

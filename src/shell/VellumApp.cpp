@@ -2,7 +2,7 @@
 
 #include "channel/ChannelFrame.h"
 #include "platform/DesktopEntry.h"
-#include "platform/LockKeys.h"
+#include "platform/Platform.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/SingleInstance.h"
@@ -80,8 +80,8 @@ int RunOstrel(int argc, char** argv) {
         return Register(registration, folder);
     }
 
-    auto frame =
-        std::make_unique<CMainFrame>(folder, OpenSettings(), std::make_unique<CX11LockKeys>());
+    const std::unique_ptr<CPlatform> platform = MakeLinuxPlatform();
+    auto frame = std::make_unique<CMainFrame>(folder, OpenSettings(), *platform);
     frame->SetWebpage(ProductWebpage());
     if (!frame->Create()) {
         QMessageBox::critical(nullptr, AppTitle(),

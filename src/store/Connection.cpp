@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <sstream>
+#include <thread>
 
 namespace {
 
@@ -17,28 +19,34 @@ std::map<std::string, std::weak_ptr<CLibraryConnection>>& Registry() {
     return registry;
 }
 
-// The same file reached by two spellings of its path must share one connection.
+// The same file reached by two spellings of its path must share one connection; each
+// thread has its own.
 std::string KeyOf(const std::string& path) {
+    std::ostringstream key;
+    key << std::this_thread::get_id() << '\n';
     char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) != nullptr) {
-        return resolved;
-    }
-    return path;
+    key << (realpath(path.c_str(), resolved) != nullptr ? resolved : path.c_str());
+    return key.str();
 }
 
-sqlite3* OpenChecked(const std::string& path) {
+sqlite3* OpenChecked(const std::string& path, std::string* error) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    const auto fail = [&] {
+        if (error != nullptr) {
+            *error = path + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+        }
         sqlite3_close(db);
         return nullptr;
+    };
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        return fail();
     }
     // Opening is lazy: only reading the schema tells a database from any other file.
     // Nothing is written to a file that fails here.
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
             SQLITE_OK ||
         InstallNoCaseText(db) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
+        return fail();
     }
     sqlite3_busy_timeout(db, 5000);
     // A batch of a hundred thousand links touches tens of megabytes of pages; a cache that
@@ -49,8 +57,12 @@ sqlite3* OpenChecked(const std::string& path) {
 
 } // namespace
 
-std::shared_ptr<CLibraryConnection> CLibraryConnection::Acquire(const std::string& path) {
+std::shared_ptr<CLibraryConnection> CLibraryConnection::Acquire(const std::string& path,
+                                                                std::string* error) {
     if (path.empty()) {
+        if (error != nullptr) {
+            *error = "no library file";
+        }
         return nullptr;
     }
     const std::string key = KeyOf(path);
@@ -62,7 +74,7 @@ std::shared_ptr<CLibraryConnection> CLibraryConnection::Acquire(const std::strin
         }
         registry.erase(it);
     }
-    sqlite3* db = OpenChecked(path);
+    sqlite3* db = OpenChecked(path, error);
     if (db == nullptr) {
         return nullptr;
     }

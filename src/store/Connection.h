@@ -12,8 +12,12 @@ struct sqlite3;
 class CLibraryConnection {
 public:
     // Opens (or joins) the database at path. Fails for a missing file, a file that is not
-    // a database, or one that cannot be read. Never creates a file.
-    static std::shared_ptr<CLibraryConnection> Acquire(const std::string& path);
+    // a database, or one that cannot be read, with SQLite's words in error when given.
+    // Never creates a file. Connections are shared per thread: a worker thread gets a
+    // connection of its own, so its transaction never takes in the interface thread's
+    // writes, and the other way round.
+    static std::shared_ptr<CLibraryConnection> Acquire(const std::string& path,
+                                                       std::string* error = nullptr);
 
     ~CLibraryConnection();
     CLibraryConnection(const CLibraryConnection&) = delete;

@@ -54,13 +54,21 @@ void CRowSet::ReleaseConnection() {
 
 Status CRowSet::OpenLibrary() {
     ReleaseConnection();
-    m_connection = CLibraryConnection::Acquire(m_libraryPath);
+    m_lastError.clear();
+    m_connection = CLibraryConnection::Acquire(m_libraryPath, &m_lastError);
     return m_connection ? kStatusOk : kStatusFail;
+}
+
+Status CRowSet::Failure() {
+    const char* message = Database() != nullptr ? sqlite3_errmsg(Database()) : nullptr;
+    m_lastError = message != nullptr ? message : "the library file is not open";
+    return kStatusFail;
 }
 
 Status CRowSet::Prepare(const std::string& sql, sqlite3_stmt** statement) {
     if (sqlite3_prepare_v3(Database(), sql.c_str(), static_cast<int>(sql.size()),
                            SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK) {
+        Failure();
         Finalize(*statement);
         return kStatusFail;
     }
@@ -83,7 +91,12 @@ Status CRowSet::CheckLayout() {
         ++index;
     }
     sqlite3_finalize(info);
-    return ok && index == m_layout.columns.size() ? kStatusOk : kStatusBadLayout;
+    if (!ok || index != m_layout.columns.size()) {
+        m_lastError = std::string("the table ") + m_layout.name +
+                      (index == 0 ? " is missing" : " does not have the expected columns");
+        return kStatusBadLayout;
+    }
+    return kStatusOk;
 }
 
 Status CRowSet::OpenRows() {
@@ -100,12 +113,14 @@ Status CRowSet::OpenRows() {
     }
     if (sqlite3_column_count(m_rows) != static_cast<int>(m_layout.columns.size())) {
         Finalize(m_rows);
+        m_lastError = "the statement does not return the table's columns";
         return kStatusBadLayout;
     }
     for (std::size_t i = 0; i < m_parameters.size(); ++i) {
         const std::string& p = m_parameters[i];
         if (sqlite3_bind_text(m_rows, static_cast<int>(i + 1), p.data(), static_cast<int>(p.size()),
                               SQLITE_TRANSIENT) != SQLITE_OK) {
+            Failure();
             Finalize(m_rows);
             return kStatusFail;
         }
@@ -130,7 +145,7 @@ Status CRowSet::Fetch() {
     }
     if (rc != SQLITE_ROW) {
         m_atEnd = true;
-        return kStatusFail;
+        return Failure();
     }
     m_currentId = sqlite3_column_int64(m_rows, 0);
     m_hasCurrent = true;
@@ -183,7 +198,7 @@ Status CRowSet::MoveLast() {
             ReadRecord(m_lastRow);
             status = kStatusOk;
         } else if (rc != SQLITE_DONE) {
-            status = kStatusFail;
+            status = Failure();
         }
         sqlite3_reset(m_lastRow);
         return status;
@@ -199,7 +214,7 @@ Status CRowSet::MoveLast() {
     sqlite3_reset(m_rows);
     m_atEnd = true;
     if (rc != SQLITE_DONE) {
-        return kStatusFail;
+        return Failure();
     }
     if (count == 0) {
         return kStatusEndOfRows;
@@ -220,9 +235,11 @@ std::int32_t CRowSet::NextNewId() {
 
 Status CRowSet::RunWrite(sqlite3_stmt* statement) {
     const int rc = sqlite3_step(statement);
+    // The message belongs to the failed step; reset would replace it.
+    const Status status = rc == SQLITE_DONE ? kStatusOk : Failure();
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    return rc == SQLITE_DONE ? kStatusOk : kStatusFail;
+    return status;
 }
 
 Status CRowSet::Insert() {

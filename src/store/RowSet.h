@@ -54,6 +54,9 @@ public:
     // Run on a set opened with the table's default statement; moves to its last row.
     std::int32_t NextNewId();
 
+    // What SQLite (or the layout check) said about the last failure; empty when none.
+    const std::string& LastError() const { return m_lastError; }
+
     bool IsLibraryOpen() const { return m_connection != nullptr; }
     bool AreRowsOpen() const { return m_rows != nullptr; }
     // The open connection, for a write batch; null before OpenLibrary.
@@ -81,12 +84,15 @@ private:
     Status Fetch();
     Status Prepare(const std::string& sql, sqlite3_stmt** statement);
     Status RunWrite(sqlite3_stmt* statement);
+    // Keeps the connection's message for the failure just seen; returns kStatusFail.
+    Status Failure();
     void ReleaseConnection();
 
     const TableLayout& m_layout;
     std::string m_libraryPath;
     std::string m_statement;
     std::vector<std::string> m_parameters;
+    std::string m_lastError;
 
     std::shared_ptr<CLibraryConnection> m_connection;
     sqlite3_stmt* m_rows = nullptr;

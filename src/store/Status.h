@@ -19,6 +19,7 @@ inline constexpr Status kStatusNotOpen = static_cast<Status>(0x80040E05);   // n
 inline constexpr Status kStatusBadLayout = static_cast<Status>(0x80040E37); // table missing or
                                                                             // columns differ
 inline constexpr Status kStatusNoCurrentRow = static_cast<Status>(0x80040E23);
+inline constexpr Status kStatusCancelled = static_cast<Status>(0x800704C7); // the user stopped it
 
 inline constexpr bool Failed(Status s) {
     return s < 0;

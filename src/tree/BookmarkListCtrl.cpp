@@ -1,12 +1,11 @@
 #include "tree/BookmarkListCtrl.h"
 
-#include "store/QuerySets.h"
-
 #include <QHeaderView>
 #include <QResizeEvent>
 
 CBookmarkListCtrl::CBookmarkListCtrl(QWidget* parent) : QTreeWidget(parent) {
     setObjectName(QStringLiteral("BookmarkList"));
+    setAccessibleName(QStringLiteral("Bookmarks"));
     setColumnCount(3);
     setHeaderLabels({QStringLiteral("Title"), QString(), QString()});
     setRootIsDecorated(false);
@@ -21,16 +20,10 @@ CBookmarkListCtrl::CBookmarkListCtrl(QWidget* parent) : QTreeWidget(parent) {
     headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-void CBookmarkListCtrl::LoadBookmarks(const std::string& libraryPath) {
+void CBookmarkListCtrl::ShowBookmarks(const std::vector<BookRecord>& bookmarks) {
     clear();
-    CBookSet set;
-    set.SetLibraryPath(libraryPath);
-    if (set.OpenLibrary() < 0 || set.OpenRows() != kStatusOk) {
-        return;
-    }
     QList<QTreeWidgetItem*> rows;
-    while (set.MoveNext() == kStatusOk) {
-        const BookRecord& r = set.m_record;
+    for (const BookRecord& r : bookmarks) {
         QString title = QString::fromStdString(r.chTitle);
         while (title.endsWith(u' ')) {
             title.chop(1);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "store/Records.h"
+
 #include <QTreeWidget>
 
-#include <string>
+#include <vector>
 
 // The bookmarks of the library on the "Bookmark" page: the title, and two hidden columns
 // with the link's id and its item's id; each row carries the bookmark's id.
@@ -12,9 +14,8 @@ public:
     static constexpr int kBookmarkIdRole = Qt::UserRole + 1;
 
     explicit CBookmarkListCtrl(QWidget* parent = nullptr);
-    // Every bookmark of the library file, in the order the table gives them. A file or
-    // table that cannot be opened leaves the list empty.
-    void LoadBookmarks(const std::string& libraryPath);
+    // Shows the bookmarks, in the order given (the table's).
+    void ShowBookmarks(const std::vector<BookRecord>& bookmarks);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

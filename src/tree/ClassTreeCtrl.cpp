@@ -1,15 +1,12 @@
 #include "tree/ClassTreeCtrl.h"
 
-#include "links/AddLinksFlow.h"
-#include "links/FolderBrowser.h"
-#include "links/LinkListCtrl.h"
+#include "library/LibraryService.h"
 #include "ui/AppTitle.h"
-#include "ui/CommandIds.h"
+#include "ui/FailureReport.h"
 #include "ui/Pictures.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -19,7 +16,6 @@ namespace {
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kItemIdRole = Qt::UserRole + 2;
 constexpr int kNameRole = Qt::UserRole + 3; // the name's stored bytes
-constexpr int ID_TREE_RENAME = 32844;
 
 // Ends an in-place edit through the tree's rename rules instead of writing the text.
 class RenameDelegate : public QStyledItemDelegate {
@@ -35,26 +31,15 @@ private:
     CClassTreeCtrl* m_tree;
 };
 
-struct ContextEntry {
-    int command;
-    const char* text;
-};
-const ContextEntry kContextMenu[] = {
-    {ID_FILE_NEW_CLASS, "New Class\tCtrl+N"},
-    {ID_FILE_NEW_ITEM, "New Item\tCtrl+I"},
-    {ID_EDIT_DELETE_LINK, "Delete"},
-    {ID_TREE_RENAME, "Rename..."},
-    {ID_FILE_ADD_FROM_FILES, "Add Link From Files...\tCtrl+F"},
-    {ID_FILE_ADD_FROM_FOLDER, "Add Link From Folder...\tCtrl+L"},
-    {ID_FILE_SEARCH, "Search...\tCtrl+S"},
-};
-
 } // namespace
 
 CClassTreeCtrl::CClassTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
     setObjectName(QStringLiteral("ClassTree"));
-    setHeaderHidden(true);
+    setAccessibleName(QStringLiteral("Class tree"));
     setColumnCount(1);
+    // Hidden, but named: a screen reader announces the column by it.
+    setHeaderLabel(QStringLiteral("Classes and items"));
+    setHeaderHidden(true);
     setRootIsDecorated(true);
     setIconSize(QSize(16, 16));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -66,12 +51,9 @@ CClassTreeCtrl::CClassTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
                                      QStringLiteral("Can not be recovered if deleted.  Delete?"),
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    connect(this, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { OnSelectionChanged(current); });
-}
-
-void CClassTreeCtrl::SetCommandHandler(int command, std::function<void()> handler) {
-    m_handlers[command] = std::move(handler);
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        emit SelectedNodeChanged(KindOf(current), ItemIdOf(current));
+    });
 }
 
 NodeKind CClassTreeCtrl::KindOf(const QTreeWidgetItem* node) {
@@ -112,12 +94,14 @@ QTreeWidgetItem* CClassTreeCtrl::AddNode(QTreeWidgetItem* parent, const TreeNode
     return item;
 }
 
-void CClassTreeCtrl::LoadClassTree(const std::string& libraryPath) {
+void CClassTreeCtrl::LoadClassTree() {
     const QSignalBlocker blocker(this);
     clear();
     m_nextItemId = 10;
     std::string text;
-    switch (ReadClassTreeText(libraryPath, text)) {
+    const TreeTextRead read =
+        m_service != nullptr ? m_service->ReadClassTree(text) : TreeTextRead::Failed;
+    switch (read) {
     case TreeTextRead::Failed:
         return;
     case TreeTextRead::NoRow: {
@@ -137,13 +121,16 @@ void CClassTreeCtrl::LoadClassTree(const std::string& libraryPath) {
     }
 }
 
-TreeNode CClassTreeCtrl::ToNode(const QTreeWidgetItem* node) const {
+TreeNode CClassTreeCtrl::ToNode(const QTreeWidgetItem* node,
+                                const QTreeWidgetItem* leaveOut) const {
     TreeNode out;
     out.name = NameOf(node);
     out.kind = KindOf(node);
     out.itemId = ItemIdOf(node);
     for (int i = 0; i < node->childCount(); ++i) {
-        out.children.push_back(ToNode(node->child(i)));
+        if (node->child(i) != leaveOut) {
+            out.children.push_back(ToNode(node->child(i), leaveOut));
+        }
     }
     return out;
 }
@@ -152,21 +139,15 @@ std::string CClassTreeCtrl::SerializeNode(const QTreeWidgetItem* node) const {
     return node == nullptr ? std::string() : ::SerializeNode(ToNode(node));
 }
 
-void CClassTreeCtrl::SaveClassTree(const std::string& libraryPath) {
-    const std::string text = SerializeNode(topLevelItem(0));
-    WriteClassTreeText(libraryPath, text);
-    emit ClassTreeSaved(text);
-}
-
-void CClassTreeCtrl::OnSelectionChanged(QTreeWidgetItem* current) {
-    emit SelectedNodeChanged();
-    if (m_linkList == nullptr || m_linkList->IsBusy() || (m_cellEditing && m_cellEditing())) {
-        return;
+bool CClassTreeCtrl::Save() {
+    if (m_service == nullptr) {
+        return false;
     }
-    m_linkList->ClearList();
-    if (KindOf(current) == NodeKind::Item) {
-        m_linkList->LoadNodeLinks(ItemIdOf(current), -1);
+    const Outcome outcome = m_service->SaveClassTree(SerializeNode(topLevelItem(0)));
+    if (!outcome.Ok()) {
+        ShowFailure(this, QStringLiteral("The class tree could not be saved."), outcome.message);
     }
+    return outcome.Ok();
 }
 
 void CClassTreeCtrl::SelectRoot() {
@@ -177,6 +158,20 @@ void CClassTreeCtrl::SelectRoot() {
 
 NodeKind CClassTreeCtrl::SelectedNodeKind() const {
     return KindOf(currentItem());
+}
+
+std::int32_t CClassTreeCtrl::SelectedItemId() const {
+    return SelectedNodeKind() == NodeKind::Item ? ItemIdOf(currentItem()) : 0;
+}
+
+bool CClassTreeCtrl::CanMakeChild() const {
+    const NodeKind kind = SelectedNodeKind();
+    return kind == NodeKind::Root || kind == NodeKind::Class;
+}
+
+bool CClassTreeCtrl::CanRenameSelected() const {
+    const NodeKind kind = SelectedNodeKind();
+    return kind == NodeKind::Class || kind == NodeKind::Item;
 }
 
 void CClassTreeCtrl::OnNewClass() {
@@ -195,7 +190,10 @@ void CClassTreeCtrl::OnNewClass() {
     QTreeWidgetItem* added = AddNode(parent, node);
     setCurrentItem(added);
     parent->setExpanded(true);
-    Save();
+    if (!Save()) {
+        delete added;
+        setCurrentItem(parent);
+    }
 }
 
 void CClassTreeCtrl::OnNewItem() {
@@ -204,6 +202,7 @@ void CClassTreeCtrl::OnNewItem() {
     if (kind != NodeKind::Root && kind != NodeKind::Class) {
         return;
     }
+    const std::int32_t before = m_nextItemId;
     m_nextItemId = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_nextItemId) + 1u);
     TreeNode node;
     node.name = "New Item";
@@ -212,7 +211,11 @@ void CClassTreeCtrl::OnNewItem() {
     QTreeWidgetItem* added = AddNode(parent, node);
     parent->setExpanded(true);
     setCurrentItem(added);
-    Save();
+    if (!Save()) {
+        delete added;
+        m_nextItemId = before;
+        setCurrentItem(parent);
+    }
 }
 
 void CClassTreeCtrl::OnRename() {
@@ -238,8 +241,12 @@ bool CClassTreeCtrl::RenameSelected(const QString& candidate) {
             return false;
         }
     }
+    const std::string before = NameOf(node);
     SetName(node, name);
-    Save();
+    if (!Save()) {
+        SetName(node, before);
+        return false;
+    }
     return true;
 }
 
@@ -249,112 +256,42 @@ bool CClassTreeCtrl::CanDeleteSelected() const {
     return kind == NodeKind::Item || (kind == NodeKind::Class && node->childCount() == 0);
 }
 
-void CClassTreeCtrl::DeleteLinksBelow(const QTreeWidgetItem* node) {
-    if (node->childCount() == 0) {
-        if (KindOf(node) == NodeKind::Item) {
-            DeleteItemLinks(m_libraryPath, ItemIdOf(node));
-        }
-        return;
+namespace {
+
+void CollectItemIds(const QTreeWidgetItem* node, std::vector<std::int32_t>& ids) {
+    if (CClassTreeCtrl::KindOf(node) == NodeKind::Item) {
+        ids.push_back(CClassTreeCtrl::ItemIdOf(node));
     }
     for (int i = 0; i < node->childCount(); ++i) {
-        DeleteLinksBelow(node->child(i));
+        CollectItemIds(node->child(i), ids);
     }
 }
+
+} // namespace
 
 void CClassTreeCtrl::OnDelete() {
     if (!CanDeleteSelected() || !m_confirmDelete || !m_confirmDelete()) {
         return;
     }
     QTreeWidgetItem* node = currentItem();
-    if (node == nullptr) {
+    if (node == nullptr || m_service == nullptr) {
         return;
     }
-    DeleteLinksBelow(node);
+    // The links and the tree text that no longer holds the node go in one transaction; the
+    // node leaves the window only once both are stored.
+    std::vector<std::int32_t> ids;
+    CollectItemIds(node, ids);
+    const std::string text = ::SerializeNode(ToNode(topLevelItem(0), node));
+    const Outcome outcome = m_service->DeleteNodes(ids, text);
+    if (!outcome.Ok()) {
+        ShowFailure(this, QStringLiteral("The node could not be deleted."), outcome.message);
+        return;
+    }
     delete node; // the selection moves to a neighbour, and the link list follows it
-    Save();
-}
-
-void CClassTreeCtrl::OnAddLinkFromFiles() {
-    const QTreeWidgetItem* node = currentItem();
-    if (KindOf(node) != NodeKind::Item) {
-        return;
-    }
-    std::vector<std::string> files = ChooseFiles(this);
-    if (files.empty()) {
-        return;
-    }
-    ReviewAndAddFiles(this, std::move(files), m_libraryPath, ItemIdOf(node), m_useTitleName,
-                      m_linkList);
-}
-
-void CClassTreeCtrl::OnAddLinkFromFolder() {
-    const QTreeWidgetItem* node = currentItem();
-    if (KindOf(node) != NodeKind::Item) {
-        return;
-    }
-    const std::int32_t itemId = ItemIdOf(node);
-    const std::string folder = CFolderBrowser(this, false).Browse();
-    if (folder.empty()) {
-        return;
-    }
-    std::vector<std::string> files;
-    if (!CollectFilesWithProgress(this, folder, files)) {
-        return; // cancelled: nothing is added
-    }
-    ReviewAndAddFiles(this, std::move(files), m_libraryPath, itemId, m_useTitleName, m_linkList);
-}
-
-bool CClassTreeCtrl::IsCommandEnabled(int command) const {
-    const NodeKind k = SelectedNodeKind();
-    switch (command) {
-    case ID_FILE_NEW_CLASS:
-    case ID_FILE_NEW_ITEM:
-        return k == NodeKind::Root || k == NodeKind::Class;
-    case ID_EDIT_DELETE_LINK:
-        return CanDeleteSelected();
-    case ID_TREE_RENAME:
-        return k == NodeKind::Class || k == NodeKind::Item;
-    case ID_FILE_ADD_FROM_FILES:
-    case ID_FILE_ADD_FROM_FOLDER:
-        return k == NodeKind::Item;
-    case ID_FILE_SEARCH:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QMenu* CClassTreeCtrl::BuildContextMenu(QWidget* parent) {
-    auto* menu = new QMenu(parent);
-    const std::map<int, std::function<void()>> own = {
-        {ID_FILE_NEW_CLASS, [this] { OnNewClass(); }},
-        {ID_FILE_NEW_ITEM, [this] { OnNewItem(); }},
-        {ID_EDIT_DELETE_LINK, [this] { OnDelete(); }},
-        {ID_TREE_RENAME, [this] { OnRename(); }},
-        {ID_FILE_ADD_FROM_FILES, [this] { OnAddLinkFromFiles(); }},
-        {ID_FILE_ADD_FROM_FOLDER, [this] { OnAddLinkFromFolder(); }},
-    };
-    for (const ContextEntry& e : kContextMenu) {
-        QAction* action = menu->addAction(QString::fromLatin1(e.text));
-        action->setData(e.command);
-        std::function<void()> handler;
-        if (const auto it = own.find(e.command); it != own.end()) {
-            handler = it->second;
-        } else if (const auto other = m_handlers.find(e.command); other != m_handlers.end()) {
-            handler = other->second;
-        }
-        action->setEnabled(handler && IsCommandEnabled(e.command));
-        if (handler) {
-            connect(action, &QAction::triggered, this, handler);
-        }
-    }
-    return menu;
 }
 
 void CClassTreeCtrl::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = BuildContextMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    emit ContextMenuRequested(event->globalPos());
 }
 
 void CClassTreeCtrl::mousePressEvent(QMouseEvent* event) {

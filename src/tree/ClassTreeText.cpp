@@ -123,13 +123,24 @@ bool IsStorableName(std::string_view name, NodeKind kind) {
     return true;
 }
 
-TreeTextRead ReadClassTreeText(const std::string& libraryPath, std::string& text) {
+TreeTextRead ReadClassTreeText(const std::string& libraryPath, std::string& text,
+                               std::string* error) {
     CItemDirSet set;
     set.SetLibraryPath(libraryPath);
     if (set.OpenLibrary() < 0 || set.OpenRows() != kStatusOk) {
+        if (error != nullptr) {
+            *error = set.LastError();
+        }
         return TreeTextRead::Failed;
     }
-    if (set.MoveNext() != kStatusOk) {
+    const Status moved = set.MoveNext();
+    if (Failed(moved)) {
+        if (error != nullptr) {
+            *error = set.LastError();
+        }
+        return TreeTextRead::Failed;
+    }
+    if (moved != kStatusOk) {
         return TreeTextRead::NoRow;
     }
     const std::int32_t size = std::max<std::int32_t>(0, set.m_record.nSize);
@@ -142,35 +153,29 @@ TreeTextRead ReadClassTreeText(const std::string& libraryPath, std::string& text
     return TreeTextRead::Ok;
 }
 
-bool WriteClassTreeText(const std::string& libraryPath, const std::string& text) {
+Outcome WriteClassTreeText(const std::string& libraryPath, const std::string& text) {
     CItemDirSet set;
     set.SetLibraryPath(libraryPath);
-    if (set.OpenLibrary() < 0 || set.OpenRows() != kStatusOk) {
-        return false;
+    Status status = set.OpenLibrary();
+    if (status == kStatusOk) {
+        status = set.OpenRows();
     }
-    const bool hasRow = set.MoveNext() == kStatusOk;
+    if (status != kStatusOk) {
+        return Outcome::Failure(status, set.LastError());
+    }
+    const Status moved = set.MoveNext();
+    if (Failed(moved)) {
+        return Outcome::Failure(moved, set.LastError());
+    }
     CMemoryStream stream;
     stream.Write(text.data(), text.size(), nullptr);
     set.m_record.chData = &stream;
     set.m_record.nSize = static_cast<std::int32_t>(text.size());
-    if (hasRow) {
-        return set.Update() == kStatusOk;
+    if (moved == kStatusOk) {
+        status = set.Update();
+    } else {
+        set.m_record.nId = 0;
+        status = set.Insert();
     }
-    set.m_record.nId = 0;
-    return set.Insert() == kStatusOk;
-}
-
-void DeleteItemLinks(const std::string& libraryPath, std::int32_t itemId) {
-    CFileInfoSet set(FillIds(kLinksOfItem, {itemId}));
-    set.SetLibraryPath(libraryPath);
-    if (set.OpenLibrary() < 0 || set.OpenRows() < 0) {
-        return;
-    }
-    CWriteBatch batch(set);
-    while (set.MoveFirst() == kStatusOk) {
-        if (set.Delete() != kStatusOk) {
-            return; // the batch is rolled back: the item keeps all its links
-        }
-    }
-    batch.Commit();
+    return status == kStatusOk ? Outcome::Success() : Outcome::Failure(status, set.LastError());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Outcome.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,10 +47,9 @@ std::string NewClassName(const std::vector<std::string>& childNames);
 // item's name may not start with "(" or ")" (it would read back as a class or an end).
 bool IsStorableName(std::string_view name, NodeKind kind);
 
-// Reading and writing the text in a library file's ItemDir row.
+// Reading and writing the text in a library file's ItemDir row. error, when given, receives
+// what went wrong.
 enum class TreeTextRead { Failed, NoRow, Ok };
-TreeTextRead ReadClassTreeText(const std::string& libraryPath, std::string& text);
-bool WriteClassTreeText(const std::string& libraryPath, const std::string& text);
-
-// Deletes every link (FileInfo row) of one item.
-void DeleteItemLinks(const std::string& libraryPath, std::int32_t itemId);
+TreeTextRead ReadClassTreeText(const std::string& libraryPath, std::string& text,
+                               std::string* error = nullptr);
+Outcome WriteClassTreeText(const std::string& libraryPath, const std::string& text);

@@ -14,6 +14,8 @@ QToolButton* FlatButton(QWidget* parent, const char* icon, const char* tip) {
     button->setIcon(pictures::ToolbarIcon(QString::fromLatin1(icon)));
     button->setIconSize(QSize(16, 16));
     button->setToolTip(QString::fromLatin1(tip));
+    // A picture alone says nothing to a screen reader.
+    button->setAccessibleName(QString::fromLatin1(tip));
     // Moving nodes arrives with the tree's reordering; until then the buttons do nothing.
     button->setEnabled(false);
     return button;
@@ -24,6 +26,8 @@ CDirectoryPage::CDirectoryPage(QWidget* parent)
     : QWidget(parent), m_tree(new CClassTreeCtrl(this)),
       m_up(FlatButton(this, "move-up", "Move Up")),
       m_down(FlatButton(this, "move-down", "Move Down")) {
+    m_up->setObjectName(QStringLiteral("MoveUpButton"));
+    m_down->setObjectName(QStringLiteral("MoveDownButton"));
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(4, 2, 4, 2);
     buttons->setSpacing(2);

@@ -5,7 +5,7 @@
 #include "tree/ClassTreeText.h"
 
 void StoreTreeText(const std::string& library, const std::string& text) {
-    if (!WriteClassTreeText(library, text)) {
+    if (!WriteClassTreeText(library, text).Ok()) {
         qFatal("cannot store the tree text");
     }
 }

@@ -1,19 +1,15 @@
-// Runs every widget test on the offscreen platform, with a private home, settings and
-// runtime folder.
+#include "gui/GuiMain.h"
+
 #include "store/TestSupport.h"
 #include "ui/Pictures.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <memory>
 #include <sys/stat.h>
 
-int RunMainFrameTests(int argc, char** argv);
-int RunClassTreeTests(int argc, char** argv);
-int RunLinkListTests(int argc, char** argv);
-int RunInitFilesIndexTests(int argc, char** argv);
-
-int main(int argc, char** argv) {
+int RunGuiTest(QObject& test, int argc, char** argv) {
     auto home = std::make_unique<TempDir>();
     qputenv("HOME", QByteArray::fromStdString(home->Path()));
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(*home / "config"));
@@ -25,10 +21,7 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         pictures::UseDesktopIconTheme();
-        code |= RunMainFrameTests(argc, argv);
-        code |= RunClassTreeTests(argc, argv);
-        code |= RunLinkListTests(argc, argv);
-        code |= RunInitFilesIndexTests(argc, argv);
+        code = QTest::qExec(&test, argc, argv);
     }
     home.reset();
     return code;

@@ -5,8 +5,11 @@
 #include "store/QuerySets.h"
 #include "store/Statements.h"
 #include "store/TestSupport.h"
+#include "store/WriteBatch.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <cstdlib>
 #include <ctime>
@@ -172,7 +175,8 @@ TEST(AddFiles, StoresOneLinkPerFileInOneBatch) {
     options.author = "me";
     std::vector<FileInfoRecord> added;
     ASSERT_TRUE(AddFilesToNode(lib, {dir / "a.txt", dir / ".profile", dir / "vanished.txt", odd},
-                               options, added));
+                               options, added)
+                    .Ok());
     ASSERT_EQ(added.size(), 2u); // .profile has no title, vanished.txt is gone
     EXPECT_EQ(added[0].nId, 0);
     EXPECT_EQ(added[1].nId, 1);
@@ -203,13 +207,14 @@ TEST(AddFiles, StoresOneLinkPerFileInOneBatch) {
         ASSERT_EQ(last.MoveFirst(), kStatusOk);
         ASSERT_EQ(last.Delete(), kStatusOk);
     }
-    ASSERT_TRUE(AddFilesToNode(lib, {dir / "a.txt"}, options, added));
+    ASSERT_TRUE(AddFilesToNode(lib, {dir / "a.txt"}, options, added).Ok());
     EXPECT_EQ(added[0].nId, 1);
 
-    // A cancelled batch stores nothing.
+    // A cancelled batch stores nothing, and says it was cancelled rather than failed.
     std::vector<std::string> many(600, dir / "a.txt");
-    EXPECT_FALSE(
-        AddFilesToNode(lib, many, options, added, [](std::size_t done) { return done < 300; }));
+    EXPECT_TRUE(AddFilesToNode(lib, many, options, added, [](std::size_t done) {
+                    return done < 300;
+                }).Cancelled());
     EXPECT_TRUE(added.empty());
     CFileInfoSet all;
     all.SetLibraryPath(lib);
@@ -217,7 +222,32 @@ TEST(AddFiles, StoresOneLinkPerFileInOneBatch) {
     ASSERT_EQ(all.OpenRows(), kStatusOk);
     EXPECT_EQ(all.NextNewId(), 2);
 
-    EXPECT_FALSE(AddFilesToNode(dir / "missing.fif", {dir / "a.txt"}, options, added));
+    // A library that cannot be opened is a failure with SQLite's words, not a cancel.
+    const Outcome missing = AddFilesToNode(dir / "missing.fif", {dir / "a.txt"}, options, added);
+    EXPECT_TRUE(Failed(missing.status));
+    EXPECT_NE(missing.message.find("missing.fif"), std::string::npos) << missing.message;
+
+    // A worker thread adds through a connection of its own: a batch left open on this
+    // thread's connection neither takes in the worker's rows nor rolls them back.
+    CFileInfoSet mine;
+    mine.SetLibraryPath(lib);
+    ASSERT_EQ(mine.OpenLibrary(), kStatusOk);
+    ASSERT_EQ(mine.OpenRows(), kStatusOk);
+    {
+        CWriteBatch open(mine);
+        ASSERT_EQ(open.Started(), kStatusOk);
+        Outcome fromWorker;
+        std::thread worker(
+            [&] { fromWorker = AddFilesToNode(lib, {dir / "a.txt"}, options, added); });
+        worker.join();
+        // This thread's open batch holds no write lock yet, so the worker can commit.
+        EXPECT_TRUE(fromWorker.Ok()) << fromWorker.message;
+    } // rolled back here: must not undo the worker's committed row
+    CFileInfoSet after;
+    after.SetLibraryPath(lib);
+    ASSERT_EQ(after.OpenLibrary(), kStatusOk);
+    ASSERT_EQ(after.OpenRows(), kStatusOk);
+    EXPECT_EQ(after.NextNewId(), 3);
 }
 
 TEST(AddFiles, DatesAreLocalOleDates) {

@@ -1,6 +1,8 @@
 // The "Init Files Index" form: its lists, buttons, messages and result rule.
 #undef QT_NO_CAST_FROM_ASCII
 
+#include "gui/GuiMain.h"
+
 #include "links/InitFilesIndexDlg.h"
 
 #include <QCheckBox>
@@ -128,9 +130,6 @@ private slots:
     }
 };
 
-int RunInitFilesIndexTests(int argc, char** argv) {
-    InitFilesIndexTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALLOWBY_GUI_TEST_MAIN(InitFilesIndexTest)
 
 #include "InitFilesIndexDlgTest.moc"

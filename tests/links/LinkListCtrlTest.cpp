@@ -2,11 +2,15 @@
 // pictures of the columns, and the enabling rules of the link commands.
 #undef QT_NO_CAST_FROM_ASCII
 
-#include "links/LinkListCtrl.h"
+#include "gui/GuiMain.h"
+
+#include "commands/CommandIds.h"
+#include "commands/CommandRegistry.h"
 #include "gui/GuiFixture.h"
+#include "links/LinkCommandRules.h"
+#include "links/LinkListCtrl.h"
 #include "links/LinkListModel.h"
 #include "tree/ClassTreeCtrl.h"
-#include "ui/CommandIds.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -215,15 +219,19 @@ private slots:
             {{}, ID_FILE_ADD_FROM_FILES, true, true}, // an item is selected
             {{1}, ID_EDIT_ADD_TO_BOOKMARK, true, false},
         };
+        // The rules read the list's state, counted from its selection.
         for (const Case& c : cases) {
             Select(list, c.rows);
-            QCOMPARE(list->IsCommandEnabled(c.command, false), c.mainMenu);
-            QCOMPARE(list->IsCommandEnabled(c.command, true), c.contextMenu);
+            LinkListState state = list->State();
+            state.itemSelected = true;
+            QCOMPARE(LinkCommandEnabled(c.command, false, state), c.mainMenu);
+            QCOMPARE(LinkCommandEnabled(c.command, true, state), c.contextMenu);
         }
-        // The context menu holds every entry; those whose work is there follow the rules,
-        // the others stay disabled.
+        // The context menu holds every entry of its table; those whose work is there follow
+        // the rules, the others stay disabled.
         Select(list, {1});
-        std::unique_ptr<QMenu> menu(list->BuildContextMenu(nullptr));
+        std::unique_ptr<QMenu> menu(
+            frame.Commands().BuildMenu(LinkListMenu(), CommandScope::LinkListMenu, nullptr));
         QStringList texts;
         QStringList enabled;
         for (QAction* a : menu->actions()) {
@@ -232,23 +240,59 @@ private slots:
                 enabled << a->text();
             }
         }
-        QCOMPARE(enabled, (QStringList{"Add Link From Files...\tCtrl+F",
-                                       "Add Link From Folder...\tCtrl+L"}));
+        QCOMPARE(enabled, (QStringList{"Add Link From Files...", "Add Link From Folder..."}));
         frame.m_pClassTree->setCurrentItem(frame.m_pClassTree->topLevelItem(0));
-        QVERIFY(!list->IsCommandEnabled(ID_FILE_ADD_FROM_FILES, true)); // the root holds no links
-        QCOMPARE(
-            texts,
-            (QStringList{"Add Link From Files...\tCtrl+F", "Add Link From Folder...\tCtrl+L", "---",
-                         "Cut Link\tCtrl+C", "Paste Link\tCtrl+V", "Delete File Link\tCtrl+D",
-                         "Create Html File", "---", "Open File\tCtrl+O", "Go To File Folder",
-                         "Move File To...", "Copy Files To...", "Delete Files", "---",
-                         "Move Link Up", "Move Link Down", "Move Link To Top"}));
+        QVERIFY(!frame.Commands().IsEnabled(ID_FILE_ADD_FROM_FILES, CommandScope::LinkListMenu));
+        QCOMPARE(texts, (QStringList{"Add Link From Files...", "Add Link From Folder...", "---",
+                                     "Cut Link", "Paste Link", "Delete File Link",
+                                     "Create Html File", "---", "Open File", "Go To File Folder",
+                                     "Move File To...", "Copy Files To...", "Delete Files", "---",
+                                     "Move Link Up", "Move Link Down", "Move Link To Top"}));
+    }
+
+    // Counting the selection must not depend on how it was made: overlapping ranges (a
+    // row selected twice) count once.
+    void selectionIsCountedFromItsRanges() {
+        Fixture f;
+        const std::string lib = f.folder / "FileInfo.fif";
+        StoreTreeText(lib, "(Root\r\nA\r\n20\r\n)\r\n");
+        std::vector<FileInfoRecord> links;
+        for (int i = 0; i < 10; ++i) {
+            links.push_back(MakeLink(20, "t" + std::to_string(i), "/d/f.txt"));
+        }
+        StoreLinks(lib, links);
+        CMainFrame& frame = f.Open();
+        CLinkListCtrl* list = frame.m_pLinkList;
+        frame.m_pClassTree->setCurrentItem(frame.m_pClassTree->topLevelItem(0)->child(0));
+        QItemSelection selection;
+        const auto* model = list->model();
+        selection.select(model->index(2, 0), model->index(5, 6));
+        selection.select(model->index(4, 0), model->index(7, 6));
+        selection.select(model->index(9, 0), model->index(9, 6));
+        list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(list->SelectedCount(), int(list->selectionModel()->selectedRows().size()));
+        QCOMPARE(list->SelectedCount(), 7);
+        QCOMPARE(list->FirstSelectedRow(), 2);
+        // The main window's states followed the selection by themselves.
+        QVERIFY(!frame.Action(ID_EDIT_ADD_TO_BOOKMARK)->isEnabled()); // no handler yet
+        list->selectAll();
+        QCOMPARE(list->State().selectedCount, 10);
+    }
+
+    void doubleClickOpensThroughTheDesktopShell() {
+        Fixture f;
+        const std::string lib = f.folder / "FileInfo.fif";
+        StoreTreeText(lib, "(Root\r\nA\r\n20\r\n)\r\n");
+        StoreLinks(lib, {MakeLink(20, "a", "/d/a b.txt")});
+        CMainFrame& frame = f.Open();
+        frame.m_pClassTree->setCurrentItem(frame.m_pClassTree->topLevelItem(0)->child(0));
+        CLinkListCtrl* list = frame.m_pLinkList;
+        emit list->doubleClicked(list->model()->index(0, 1));
+        QCOMPARE(f.Shell().opened.size(), size_t(1));
+        QCOMPARE(f.Shell().opened[0].toLocalFile(), QStringLiteral("/d/a b.txt"));
     }
 };
 
-int RunLinkListTests(int argc, char** argv) {
-    LinkListTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALLOWBY_GUI_TEST_MAIN(LinkListTest)
 
 #include "LinkListCtrlTest.moc"

@@ -4,25 +4,34 @@
 // Tables of expected texts read best as plain literals.
 #undef QT_NO_CAST_FROM_ASCII
 
-#include "shell/MainFrame.h"
+#include "gui/GuiMain.h"
+
+#include "commands/CommandIds.h"
+#include "commands/CommandRegistry.h"
+#include "commands/CommandTable.h"
 #include "gui/GuiFixture.h"
 #include "links/LinkListCtrl.h"
+#include "shell/MainFrame.h"
 #include "store/QuerySets.h"
 #include "store/TestSupport.h"
 #include "tree/BookmarkListCtrl.h"
 #include "tree/ClassTreeCtrl.h"
-#include "ui/CommandIds.h"
 #include "ui/CoolTabCtrl.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QLabel>
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -39,8 +48,10 @@ QStringList Flatten(const QMenu* menu) {
             out << u'>' + a->text();
             out << Flatten(a->menu());
             out << QStringLiteral("<");
-        } else {
+        } else if (a->shortcut().isEmpty()) {
             out << a->text();
+        } else {
+            out << a->text() + u'\t' + a->shortcut().toString();
         }
     }
     return out;
@@ -53,78 +64,64 @@ class MainFrameTest : public QObject {
 private slots:
     void init() { Settings()->remove(QString()); }
 
-    void menusHoldEveryItemInOrder() {
+    void menusFollowTheCommandTable() {
         Fixture f;
         CMainFrame& frame = f.Open();
+        // What the table says, in the form Flatten reads the menus back.
+        const std::function<QStringList(const std::vector<MenuEntry>&)> expected =
+            [&](const std::vector<MenuEntry>& entries) {
+                QStringList out;
+                for (const MenuEntry& e : entries) {
+                    if (!e.children.empty()) {
+                        out << u'>' + QString::fromUtf8(e.text) << expected(e.children) << "<";
+                    } else if (e.command == 0) {
+                        out << "---";
+                    } else {
+                        const MenuText parts = SplitMenuText(e.text);
+                        QString text = QString::fromUtf8(parts.text.data(), parts.text.size());
+                        if (!parts.shortcut.empty()) {
+                            text += u'\t' + QKeySequence(QString::fromUtf8(parts.shortcut.data(),
+                                                                           parts.shortcut.size()))
+                                                .toString();
+                        }
+                        out << text;
+                    }
+                }
+                return out;
+            };
         QStringList menus;
-        QList<QStringList> items;
+        QStringList items;
         for (QAction* popup : frame.menuBar()->actions()) {
             menus << popup->text();
             items << Flatten(popup->menu());
         }
+        QStringList wanted;
+        for (const MenuEntry& popup : MainMenu()) {
+            wanted << expected(popup.children);
+        }
+        QCOMPARE(items, wanted);
         QCOMPARE(menus, (QStringList{"&File", "&Edit", "&View", "&Ostrel", "&Help"}));
-        QCOMPARE(items[0],
-                 (QStringList{"&New Class\tCtrl+N", "New &Item\tCtrl+I", "---",
-                              "&Add Link From Files...\tCtrl+F", "Add &Link From Folder...\tCtrl+L",
-                              "---", "&Open File\tCtrl+O", "&Go To File Folder",
-                              "&Move Files To...", "&Copy Files To...", "&Delete Files", "---",
-                              "&Search...\tCtrl+S", "---", "&Exit"}));
-        QCOMPARE(items[1],
-                 (QStringList{"&Edit List Info", "---", "&Cut Link\tCtrl+C", "&Paste Link\tCtrl+V",
-                              "&Delete Link\tCtrl+D", "C&reate Html File", "---",
-                              "&Bookmark\tCtrl+B", "&Add To Bookmark", "---", "Move Link &Up",
-                              "Move Link D&own", "Move Link To &Top"}));
-        QCOMPARE(items[2], (QStringList{">&Toolbar", "&Standard Tool Bar", "&Workspace", "<",
-                                        "&Status Bar", "&Options"}));
-        QCOMPARE(items[3], (QStringList{"&Compress Ostrel\tShift+C", "&Backup Ostrel...\tShift+B",
-                                        "&Load Ostrel..."}));
-        QCOMPARE(items[4],
-                 (QStringList{"&Help Topics\tF1 ", "&About Fennick...", "&Visit Webpage"}));
+        // The shortcut is the action's, not part of its text: a screen reader says "New Class".
+        QCOMPARE(frame.Action(ID_FILE_NEW_CLASS)->text(), QStringLiteral("&New Class"));
+        QCOMPARE(frame.Action(ID_FILE_NEW_CLASS)->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+N")));
+        QCOMPARE(frame.Action(ID_HELP)->shortcut(), QKeySequence(Qt::Key_F1));
+        // Shift+L works but is not shown beside "Load Ostrel...".
+        QVERIFY(frame.Action(ID_LIB_LOAD)->shortcut().isEmpty());
     }
 
-    void commandsWithoutTheirWorkYetAreDisabled() {
+    void commandsFollowTheirHandlersAndRules() {
         Fixture f;
         CMainFrame& frame = f.Open();
-        frame.UpdateCommandUi();
-        // The root is selected on tab 0, so a class or an item can be made.
-        const std::set<int> enabled = {ID_FILE_NEW_CLASS, ID_FILE_NEW_ITEM,   ID_FILE_SEARCH,
-                                       ID_APP_EXIT,       ID_EDIT_BOOKMARK,   ID_VIEW_TOOLBAR,
-                                       ID_VIEW_WORKSPACE, ID_VIEW_STATUS_BAR, ID_HELP,
-                                       ID_APP_ABOUT,      ID_HELP_WEBPAGE};
-        const int all[] = {ID_FILE_NEW_CLASS,
-                           ID_FILE_NEW_ITEM,
-                           ID_FILE_ADD_FROM_FILES,
-                           ID_FILE_ADD_FROM_FOLDER,
-                           ID_FILE_OPEN_FILE,
-                           ID_FILE_GO_TO_FOLDER,
-                           ID_FILE_MOVE_TO,
-                           ID_FILE_COPY_TO,
-                           ID_FILE_DELETE_FILES,
-                           ID_FILE_SEARCH,
-                           ID_APP_EXIT,
-                           ID_EDIT_LIST_INFO,
-                           ID_EDIT_CUT_LINK,
-                           ID_EDIT_PASTE_LINK,
-                           ID_EDIT_DELETE_LINK,
-                           ID_EDIT_CREATE_HTML,
-                           ID_EDIT_BOOKMARK,
-                           ID_EDIT_ADD_TO_BOOKMARK,
-                           ID_EDIT_MOVE_UP,
-                           ID_EDIT_MOVE_DOWN,
-                           ID_EDIT_MOVE_TO_TOP,
-                           ID_VIEW_TOOLBAR,
-                           ID_VIEW_WORKSPACE,
-                           ID_VIEW_STATUS_BAR,
-                           ID_VIEW_OPTIONS,
-                           ID_LIB_COMPRESS,
-                           ID_LIB_BACKUP,
-                           ID_LIB_LOAD,
-                           ID_HELP,
-                           ID_APP_ABOUT,
-                           ID_HELP_WEBPAGE};
-        for (int command : all) {
-            QVERIFY2(frame.Action(command) != nullptr, qPrintable(QString::number(command)));
-            QCOMPARE(frame.Action(command)->isEnabled(), enabled.count(command) == 1);
+        const CCommandRegistry& commands = frame.Commands();
+        // A command without a handler is disabled; one with a handler follows its rule. On
+        // the "Directory" tab with the root selected, every registered command is enabled
+        // but those that need an item or links.
+        const std::set<int> needItemOrLinks = {ID_FILE_ADD_FROM_FILES, ID_FILE_ADD_FROM_FOLDER};
+        for (const auto& [command, action] : commands.Actions()) {
+            const bool expected =
+                commands.HasHandler(command) && needItemOrLinks.count(command) == 0;
+            QVERIFY2(action->isEnabled() == expected, qPrintable(action->text()));
         }
         for (int command : {ID_VIEW_TOOLBAR, ID_VIEW_WORKSPACE, ID_VIEW_STATUS_BAR}) {
             QVERIFY(frame.Action(command)->isChecked());
@@ -135,6 +132,103 @@ private slots:
         QCOMPARE(frame.Action(ID_FILE_SEARCH)->toolTip(), QStringLiteral("Search"));
         QCOMPARE(frame.Action(ID_FILE_MOVE_TO)->statusTip(), QStringLiteral("Move file to"));
         QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("For Help, press F1"));
+    }
+
+    void statesFollowEventsWithoutPolling() {
+        Fixture f;
+        const std::string lib = f.folder / "FileInfo.fif";
+        StoreTreeText(lib, "(Root\r\nA\r\n20\r\n)\r\n");
+        StoreLinks(lib, {MakeLink(20, "a", "/d/a.txt"), MakeLink(20, "b", "/d/b.txt")});
+        CMainFrame& frame = f.Open();
+        QAction* newClass = frame.Action(ID_FILE_NEW_CLASS);
+        QAction* addFiles = frame.Action(ID_FILE_ADD_FROM_FILES);
+        // Nothing here calls UpdateCommandUi: the tab, the tree and the bars announce their
+        // changes, and the states follow at once.
+        QVERIFY(newClass->isEnabled());
+        frame.Tabs()->SetActivePage(1);
+        QVERIFY(!newClass->isEnabled()); // a class selected in the hidden tree does not count
+        frame.Tabs()->SetActivePage(0);
+        QVERIFY(newClass->isEnabled());
+        QVERIFY(!addFiles->isEnabled());
+        frame.m_pClassTree->setCurrentItem(frame.m_pClassTree->topLevelItem(0)->child(0));
+        QVERIFY(addFiles->isEnabled());
+        QVERIFY(!newClass->isEnabled());
+        frame.statusBar()->hide();
+        QVERIFY(!frame.Action(ID_VIEW_STATUS_BAR)->isChecked());
+        frame.statusBar()->show();
+        QVERIFY(frame.Action(ID_VIEW_STATUS_BAR)->isChecked());
+        frame.ToolBar()->hide();
+        QVERIFY(!frame.Action(ID_VIEW_TOOLBAR)->isChecked());
+        // A disabled command's accelerator does nothing.
+        frame.m_pClassTree->setCurrentItem(frame.m_pClassTree->topLevelItem(0));
+        frame.m_pLinkList->setFocus();
+        QTest::keyClick(frame.m_pLinkList, Qt::Key_I, Qt::ControlModifier); // New Item
+        QCOMPARE(frame.m_pClassTree->topLevelItem(0)->childCount(), 2);
+        frame.Tabs()->SetActivePage(1);
+        frame.m_pLinkList->setFocus();
+        QTest::keyClick(frame.m_pLinkList, Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(frame.m_pClassTree->topLevelItem(0)->childCount(), 2);
+        // No timer drives the window: a frame left alone has none running but Qt's own.
+        QVERIFY(frame.findChildren<QTimer*>().isEmpty());
+    }
+
+    void lockPanesFollowTheKeys() {
+        Fixture f;
+        CMainFrame& frame = f.Open();
+        QCOMPARE(frame.LockPane(0)->text(), QString());
+        f.LockKeys().caps = true;
+        f.LockKeys().num = true;
+        QTest::keyClick(&frame, Qt::Key_CapsLock);
+        QCOMPARE(frame.LockPane(0)->text(), QStringLiteral("CAP"));
+        QCOMPARE(frame.LockPane(1)->text(), QStringLiteral("NUM"));
+        QCOMPARE(frame.LockPane(2)->text(), QString());
+    }
+
+    void helpAndWebpageGoThroughTheDesktopShell() {
+        Fixture f;
+        CMainFrame& frame = f.Open();
+        frame.SetWebpage(QStringLiteral("https://example.org/t/"));
+        QVERIFY(frame.Execute(ID_HELP));
+        QVERIFY(frame.Execute(ID_HELP_WEBPAGE));
+        QCOMPARE(f.Shell().opened.size(), size_t(2));
+        QCOMPARE(f.Shell().opened[0].toLocalFile(), QString::fromStdString(f.folder / "Help.htm"));
+        QCOMPARE(f.Shell().opened[1], QUrl(QStringLiteral("https://example.org/t/")));
+    }
+
+    void accessibleNames() {
+        Fixture f;
+        CMainFrame& frame = f.Open();
+        const auto name = [](QObject* object) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(object);
+            return a != nullptr ? a->text(QAccessible::Name) : QStringLiteral("<none>");
+        };
+        // Menu entries are read without their shortcut and mnemonic.
+        QMenu* file = frame.menuBar()->actions().first()->menu();
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(file);
+        QVERIFY(menu != nullptr);
+        QStringList names;
+        for (int i = 0; i < menu->childCount(); ++i) {
+            names << menu->child(i)->text(QAccessible::Name);
+        }
+        QVERIFY2(names.contains(QStringLiteral("New Class")), qPrintable(names.join(u'|')));
+        QVERIFY(names.contains(QStringLiteral("Add Link From Files...")));
+        // Buttons that show a picture only, and the tree, carry names.
+        auto* page = frame.Tabs()->widget(0);
+        QCOMPARE(name(page->findChild<QToolButton*>(QStringLiteral("MoveUpButton"))),
+                 QStringLiteral("Move Up"));
+        QCOMPARE(name(page->findChild<QToolButton*>(QStringLiteral("MoveDownButton"))),
+                 QStringLiteral("Move Down"));
+        QCOMPARE(name(frame.m_pClassTree), QStringLiteral("Class tree"));
+        QCOMPARE(frame.m_pClassTree->headerItem()->text(0), QStringLiteral("Classes and items"));
+        // Toolbar buttons are read by their command's name.
+        QStringList toolbar;
+        for (QAction* a : frame.ToolBar()->actions()) {
+            if (QWidget* button = frame.ToolBar()->widgetForAction(a);
+                button && !a->isSeparator()) {
+                toolbar << name(button);
+            }
+        }
+        QCOMPARE(toolbar.first(), QStringLiteral("New Class"));
     }
 
     void toolbarButtonsInOrder() {
@@ -245,9 +339,6 @@ private slots:
     }
 };
 
-int RunMainFrameTests(int argc, char** argv) {
-    MainFrameTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALLOWBY_GUI_TEST_MAIN(MainFrameTest)
 
 #include "MainFrameTest.moc"

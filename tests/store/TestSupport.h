@@ -24,3 +24,6 @@ void CopyTemplate(const std::string& templateName, const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
+
+// Runs SQL on a database file directly (to damage or constrain it the way a test needs).
+void ExecSql(const std::string& path, const std::string& sql);

@@ -2,19 +2,23 @@
 // links, the link list following the selection, and the context menu's enabling.
 #undef QT_NO_CAST_FROM_ASCII
 
-#include "tree/ClassTreeCtrl.h"
+#include "gui/GuiMain.h"
+
+#include "commands/CommandIds.h"
+#include "commands/CommandRegistry.h"
 #include "gui/GuiFixture.h"
 #include "links/LinkListCtrl.h"
 #include "store/QuerySets.h"
-#include "ui/CommandIds.h"
+#include "tree/ClassTreeCtrl.h"
 #include "ui/CoolTabCtrl.h"
+#include "ui/FailureReport.h"
 
 #include <QLineEdit>
 #include <QMenu>
 
 namespace {
 
-constexpr int kRename = 32844;
+constexpr int kRename = ID_TREE_RENAME;
 
 QTreeWidgetItem* Find(CClassTreeCtrl* tree, const QString& path) {
     QTreeWidgetItem* node = tree->topLevelItem(0);
@@ -35,6 +39,10 @@ std::string StoredText(const std::string& library) {
     std::string text;
     ReadClassTreeText(library, text);
     return text;
+}
+
+QMenu* TreeMenu(CMainFrame& frame) {
+    return frame.Commands().BuildMenu(ClassTreeMenu(), CommandScope::ClassTreeMenu, nullptr);
 }
 
 const std::string kExample =
@@ -70,10 +78,8 @@ private slots:
         CClassTreeCtrl* tree = frame.m_pClassTree;
         QCOMPARE(tree->NextItemId(), 41);
         frame.Tabs()->SetActivePage(2);
-        frame.UpdateCommandUi();
         QVERIFY(!frame.Action(ID_FILE_NEW_CLASS)->isEnabled()); // only on the Directory tab
         frame.Tabs()->SetActivePage(0);
-        frame.UpdateCommandUi();
         QVERIFY(frame.Action(ID_FILE_NEW_CLASS)->isEnabled());
 
         tree->setCurrentItem(tree->topLevelItem(0));
@@ -155,7 +161,7 @@ private slots:
         // The root and a class with children cannot be deleted.
         for (const char* path : {"", "Full"}) {
             tree->setCurrentItem(path[0] ? Find(tree, path) : tree->topLevelItem(0));
-            QVERIFY(!tree->IsCommandEnabled(ID_EDIT_DELETE_LINK));
+            QVERIFY(!frame.Commands().IsEnabled(ID_EDIT_DELETE_LINK, CommandScope::ClassTreeMenu));
             tree->OnDelete();
         }
         QCOMPARE(asked, 0);
@@ -179,6 +185,42 @@ private slots:
         QVERIFY(tree->currentItem() != nullptr);
         const int expected = CClassTreeCtrl::KindOf(tree->currentItem()) == NodeKind::Item ? 2 : 0;
         QCOMPARE(frame.m_pLinkList->RowCount(), expected);
+    }
+
+    // A delete is one transaction: when the tree text cannot be stored, the item stays in
+    // the window and in the file, and so do its links.
+    void deleteThatCannotStoreTheTreeKeepsItemAndLinks() {
+        Fixture f;
+        const std::string lib = f.folder / "FileInfo.fif";
+        const std::string text = "(Root\r\nA\r\n11\r\nB\r\n12\r\n)\r\n";
+        StoreTreeText(lib, text);
+        StoreLinks(lib, {MakeLink(11, "a1", "/x/a1.txt"), MakeLink(11, "a2", "/x/a2.txt")});
+        // As a read-only file would, but also for root: the tree's row refuses every change.
+        ExecSql(lib, "CREATE TRIGGER keep BEFORE UPDATE ON ItemDir "
+                     "BEGIN SELECT RAISE(ABORT, 'the tree is read-only'); END");
+        CMainFrame& frame = f.Open();
+        CClassTreeCtrl* tree = frame.m_pClassTree;
+        QStringList told;
+        SetFailureSink([&](const QString& sentence, const QString& detail) {
+            told << sentence + u' ' + detail;
+        });
+        tree->SetDeleteConfirmation([] { return true; });
+        tree->setCurrentItem(Find(tree, "A"));
+        tree->OnDelete();
+        SetFailureSink({});
+        QVERIFY(Find(tree, "A") != nullptr);
+        QCOMPARE(StoredLinkIds(lib, 11).size(), size_t(2));
+        QCOMPARE(StoredText(lib), text);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains(QStringLiteral("the tree is read-only")), qPrintable(told[0]));
+
+        // A new item that cannot be stored leaves the window again.
+        tree->setCurrentItem(tree->topLevelItem(0));
+        SetFailureSink([&](const QString&, const QString&) {});
+        frame.Execute(ID_FILE_NEW_ITEM);
+        SetFailureSink({});
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
     }
 
     void selectingShowsAnItemsLinksAndNothingForAClass() {
@@ -232,25 +274,23 @@ private slots:
                                 ID_FILE_SEARCH};
         for (const Case& c : cases) {
             tree->setCurrentItem(c.node[0] ? Find(tree, c.node) : tree->topLevelItem(0));
-            std::unique_ptr<QMenu> menu(tree->BuildContextMenu(nullptr));
+            std::unique_ptr<QMenu> menu(TreeMenu(frame));
             const QList<QAction*> actions = menu->actions();
             QCOMPARE(actions.size(), 7);
             for (int i = 0; i < 7; ++i) {
-                QCOMPARE(tree->IsCommandEnabled(commands[i]), c.rules[i]);
+                QCOMPARE(actions[i]->data().toInt(), commands[i]);
                 QCOMPARE(actions[i]->isEnabled(), c.rules[i]);
             }
         }
-        std::unique_ptr<QMenu> menu(tree->BuildContextMenu(nullptr));
-        QCOMPARE(menu->actions()[0]->text(), QStringLiteral("New Class\tCtrl+N"));
+        std::unique_ptr<QMenu> menu(TreeMenu(frame));
+        QCOMPARE(menu->actions()[0]->text(), QStringLiteral("New Class"));
+        QCOMPARE(menu->actions()[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
         QCOMPARE(menu->actions()[3]->text(), QStringLiteral("Rename..."));
         menu->actions()[6]->trigger(); // Search
         QCOMPARE(frame.Tabs()->GetActivePage(), 2);
     }
 };
 
-int RunClassTreeTests(int argc, char** argv) {
-    ClassTreeTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TALLOWBY_GUI_TEST_MAIN(ClassTreeTest)
 
 #include "ClassTreeCtrlTest.moc"

@@ -164,8 +164,8 @@ TEST(ClassTreeText, StoredInTheLibraryFile) {
     EXPECT_EQ(ReadClassTreeText(lib, text), TreeTextRead::NoRow);
     EXPECT_EQ(ReadClassTreeText(dir / "missing.fif", text), TreeTextRead::Failed);
 
-    ASSERT_TRUE(WriteClassTreeText(lib, "(Index Directory\r\n)\r\n"));
-    ASSERT_TRUE(WriteClassTreeText(lib, "(Index Directory\r\nA\r\n11\r\n)\r\n"));
+    ASSERT_TRUE(WriteClassTreeText(lib, "(Index Directory\r\n)\r\n").Ok());
+    ASSERT_TRUE(WriteClassTreeText(lib, "(Index Directory\r\nA\r\n11\r\n)\r\n").Ok());
     EXPECT_EQ(ReadClassTreeText(lib, text), TreeTextRead::Ok);
     EXPECT_EQ(text, "(Index Directory\r\nA\r\n11\r\n)\r\n");
     CItemDirSet set;

@@ -1,6 +1,6 @@
-#include "shell/CommandTable.h"
+#include "commands/CommandTable.h"
 
-#include "ui/CommandIds.h"
+#include "commands/CommandIds.h"
 
 #include <map>
 
@@ -112,6 +112,55 @@ const std::vector<Accelerator>& Accelerators() {
         {"F1", ID_HELP},
     };
     return table;
+}
+
+const std::vector<MenuEntry>& ClassTreeMenu() {
+    static const std::vector<MenuEntry> menu = {
+        Item(ID_FILE_NEW_CLASS, "New Class\tCtrl+N"),
+        Item(ID_FILE_NEW_ITEM, "New Item\tCtrl+I"),
+        Item(ID_EDIT_DELETE_LINK, "Delete"),
+        Item(ID_TREE_RENAME, "Rename..."),
+        Item(ID_FILE_ADD_FROM_FILES, "Add Link From Files...\tCtrl+F"),
+        Item(ID_FILE_ADD_FROM_FOLDER, "Add Link From Folder...\tCtrl+L"),
+        Item(ID_FILE_SEARCH, "Search...\tCtrl+S"),
+    };
+    return menu;
+}
+
+const std::vector<MenuEntry>& LinkListMenu() {
+    static const std::vector<MenuEntry> menu = {
+        Item(ID_FILE_ADD_FROM_FILES, "Add Link From Files...\tCtrl+F"),
+        Item(ID_FILE_ADD_FROM_FOLDER, "Add Link From Folder...\tCtrl+L"),
+        Separator(),
+        Item(ID_EDIT_CUT_LINK, "Cut Link\tCtrl+C"),
+        Item(ID_EDIT_PASTE_LINK, "Paste Link\tCtrl+V"),
+        Item(ID_EDIT_DELETE_LINK, "Delete File Link\tCtrl+D"),
+        Item(ID_EDIT_CREATE_HTML, "Create Html File"),
+        Separator(),
+        Item(ID_FILE_OPEN_FILE, "Open File\tCtrl+O"),
+        Item(ID_FILE_GO_TO_FOLDER, "Go To File Folder"),
+        Item(ID_FILE_MOVE_TO, "Move File To..."),
+        Item(ID_FILE_COPY_TO, "Copy Files To..."),
+        Item(ID_FILE_DELETE_FILES, "Delete Files"),
+        Separator(),
+        Item(ID_EDIT_MOVE_UP, "Move Link Up"),
+        Item(ID_EDIT_MOVE_DOWN, "Move Link Down"),
+        Item(ID_EDIT_MOVE_TO_TOP, "Move Link To Top"),
+    };
+    return menu;
+}
+
+MenuText SplitMenuText(const char* text) {
+    const std::string_view all = text == nullptr ? std::string_view() : std::string_view(text);
+    const auto tab = all.find('\t');
+    if (tab == std::string_view::npos) {
+        return {all, {}};
+    }
+    std::string_view shortcut = all.substr(tab + 1);
+    while (!shortcut.empty() && shortcut.back() == ' ') {
+        shortcut.remove_suffix(1);
+    }
+    return {all.substr(0, tab), shortcut};
 }
 
 const std::vector<int>& ToolbarButtons() {

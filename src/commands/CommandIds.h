@@ -14,7 +14,8 @@ enum CommandId : int {
     ID_UNUSED_CTRL_M = 32830,
     ID_FILE_NEW_CLASS = 32835,
     ID_EDIT_PASTE_LINK = 32836,
-    ID_EDIT_DELETE_LINK = 32843,
+    ID_EDIT_DELETE_LINK = 32843, // also "Delete" of the class tree's menu: the selected node
+    ID_TREE_RENAME = 32844,
     ID_FILE_SEARCH = 32849,
     ID_FILE_NEW_ITEM = 32851,
     ID_LIB_COMPRESS = 32857,

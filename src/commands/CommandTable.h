@@ -4,7 +4,8 @@
 #include <vector>
 
 // The main window's command table as data: menus, accelerators, toolbar, status prompts,
-// tooltips and menu icons. Widgets are built from it; nothing here needs a display.
+// tooltips and menu icons, and the context menus of the class tree and the link list.
+// Actions and menus are built from it; nothing here needs a display.
 
 struct MenuEntry {
     int command;      // 0 for a separator or a popup
@@ -20,6 +21,17 @@ struct Accelerator {
 // The five popups of the menu bar, in order.
 const std::vector<MenuEntry>& MainMenu();
 const std::vector<Accelerator>& Accelerators();
+// The context menus, with their own texts: the class tree's and the link list's.
+const std::vector<MenuEntry>& ClassTreeMenu();
+const std::vector<MenuEntry>& LinkListMenu();
+
+// A menu text split at its tab: the text a reader hears, and the shortcut shown at the
+// right ("" when none). "&New Class\tCtrl+N" gives "&New Class" and "Ctrl+N".
+struct MenuText {
+    std::string_view text;
+    std::string_view shortcut;
+};
+MenuText SplitMenuText(const char* text);
 // Toolbar buttons in order; 0 is a separator.
 const std::vector<int>& ToolbarButtons();
 

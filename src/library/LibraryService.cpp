@@ -1,0 +1,139 @@
+#include "library/LibraryService.h"
+
+#include "store/QuerySets.h"
+#include "store/Statements.h"
+#include "store/WriteBatch.h"
+
+Q_LOGGING_CATEGORY(lcLibrary, "tallowby.library")
+
+namespace {
+
+// Opens a query object's file and rows, with the failure's words.
+Outcome Open(CRowSet& set) {
+    Status status = set.OpenLibrary();
+    if (status == kStatusOk) {
+        status = set.OpenRows();
+    }
+    return status == kStatusOk ? Outcome::Success() : Outcome::Failure(status, set.LastError());
+}
+
+} // namespace
+
+CLibraryService::CLibraryService(std::string libraryPath, QObject* parent)
+    : QObject(parent), m_libraryPath(std::move(libraryPath)) {}
+
+Outcome CLibraryService::Logged(const char* what, Outcome outcome) const {
+    if (!outcome.Ok() && !outcome.Cancelled()) {
+        qCWarning(lcLibrary, "%s failed (0x%08x): %s", what, static_cast<unsigned>(outcome.status),
+                  outcome.message.c_str());
+    }
+    return outcome;
+}
+
+TreeTextRead CLibraryService::ReadClassTree(std::string& text, Outcome* outcome) const {
+    std::string error;
+    const TreeTextRead read = ReadClassTreeText(m_libraryPath, text, &error);
+    Outcome result =
+        read == TreeTextRead::Failed ? Outcome::Failure(kStatusFail, error) : Outcome::Success();
+    result = Logged("reading the class tree", std::move(result));
+    if (outcome != nullptr) {
+        *outcome = std::move(result);
+    }
+    return read;
+}
+
+Outcome CLibraryService::SaveClassTree(const std::string& text) {
+    Outcome outcome = Logged("saving the class tree", WriteClassTreeText(m_libraryPath, text));
+    if (outcome.Ok()) {
+        emit ClassTreeSaved(text);
+    }
+    return outcome;
+}
+
+Outcome CLibraryService::DeleteNodes(const std::vector<std::int32_t>& itemIds,
+                                     const std::string& treeText) {
+    const auto run = [&]() -> Outcome {
+        // The tree text's own query object shares this connection, so the batch spans the
+        // links deleted here and the text stored below.
+        CFileInfoSet links;
+        links.SetLibraryPath(m_libraryPath);
+        if (const Status s = links.OpenLibrary(); s != kStatusOk) {
+            return Outcome::Failure(s, links.LastError());
+        }
+        CWriteBatch batch(links);
+        if (batch.Started() != kStatusOk) {
+            return Outcome::Failure(batch.Started(), links.LastError());
+        }
+        for (std::int32_t id : itemIds) {
+            links.SetStatement(FillIds(kLinksOfItem, {id}));
+            if (const Status s = links.OpenRows(); s != kStatusOk) {
+                return Outcome::Failure(s, links.LastError());
+            }
+            Status moved;
+            while ((moved = links.MoveFirst()) == kStatusOk) {
+                if (const Status s = links.Delete(); s != kStatusOk) {
+                    return Outcome::Failure(s, links.LastError());
+                }
+            }
+            if (Failed(moved)) {
+                return Outcome::Failure(moved, links.LastError());
+            }
+        }
+        if (Outcome saved = WriteClassTreeText(m_libraryPath, treeText); !saved.Ok()) {
+            return saved;
+        }
+        if (const Status s = batch.Commit(); s != kStatusOk) {
+            return Outcome::Failure(s, "the deletion could not be committed to " + m_libraryPath);
+        }
+        return Outcome::Success();
+    };
+    Outcome outcome = Logged("deleting from the class tree", run());
+    if (outcome.Ok()) {
+        emit ClassTreeSaved(treeText);
+    }
+    return outcome;
+}
+
+Outcome
+CLibraryService::ForEachLinkOfItem(std::int32_t itemId,
+                                   const std::function<void(const FileInfoRecord&)>& visit) const {
+    CFileInfoSet set(FillIds(kLinksOfItemInOrder, {itemId}));
+    set.SetLibraryPath(m_libraryPath);
+    if (Outcome opened = Open(set); !opened.Ok()) {
+        return Logged("loading an item's links", std::move(opened));
+    }
+    Status moved;
+    while ((moved = set.MoveNext()) == kStatusOk) {
+        visit(set.m_record);
+    }
+    return Logged("loading an item's links",
+                  Failed(moved) ? Outcome::Failure(moved, set.LastError()) : Outcome::Success());
+}
+
+Outcome CLibraryService::LoadItemLinks(std::int32_t itemId,
+                                       std::vector<FileInfoRecord>& links) const {
+    links.clear();
+    return ForEachLinkOfItem(itemId, [&](const FileInfoRecord& r) { links.push_back(r); });
+}
+
+Outcome CLibraryService::AddFiles(const std::vector<std::string>& paths,
+                                  const AddFilesOptions& options,
+                                  std::vector<FileInfoRecord>& added,
+                                  const std::function<bool(std::size_t)>& progress) const {
+    return Logged("adding links", AddFilesToNode(m_libraryPath, paths, options, added, progress));
+}
+
+Outcome CLibraryService::LoadBookmarks(std::vector<BookRecord>& bookmarks) const {
+    bookmarks.clear();
+    CBookSet set;
+    set.SetLibraryPath(m_libraryPath);
+    if (Outcome opened = Open(set); !opened.Ok()) {
+        return Logged("loading the bookmarks", std::move(opened));
+    }
+    Status moved;
+    while ((moved = set.MoveNext()) == kStatusOk) {
+        bookmarks.push_back(set.m_record);
+    }
+    return Logged("loading the bookmarks",
+                  Failed(moved) ? Outcome::Failure(moved, set.LastError()) : Outcome::Success());
+}

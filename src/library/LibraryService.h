@@ -1,0 +1,60 @@
+#pragma once
+
+#include "links/AddFiles.h"
+#include "store/Outcome.h"
+#include "store/Records.h"
+#include "tree/ClassTreeText.h"
+
+#include <QLoggingCategory>
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLibrary)
+
+// Everything the windows do with the library file goes through here: widgets render and
+// call it, and never open query objects themselves. Each call opens what it needs, works
+// and lets go (no connection outlives one operation), and returns an Outcome that carries
+// SQLite's message when it fails; failures are also logged under "tallowby.library".
+class CLibraryService : public QObject {
+    Q_OBJECT
+public:
+    explicit CLibraryService(std::string libraryPath, QObject* parent = nullptr);
+
+    const std::string& LibraryPath() const { return m_libraryPath; }
+
+    // The class tree text of the library (NoRow for a library that has none yet).
+    TreeTextRead ReadClassTree(std::string& text, Outcome* outcome = nullptr) const;
+    // Stores the whole class tree text; announces it on success.
+    Outcome SaveClassTree(const std::string& text);
+    // Deletes every link of the given items and stores the tree text that no longer holds
+    // them, in one transaction: either both land or neither does.
+    Outcome DeleteNodes(const std::vector<std::int32_t>& itemIds, const std::string& treeText);
+
+    // Walks the links of an item in their stored order.
+    Outcome ForEachLinkOfItem(std::int32_t itemId,
+                              const std::function<void(const FileInfoRecord&)>& visit) const;
+    // The links of an item in their stored order.
+    Outcome LoadItemLinks(std::int32_t itemId, std::vector<FileInfoRecord>& links) const;
+
+    // Adds one link per file to an item, all in one transaction (see AddFilesToNode).
+    // Safe to call from a worker thread, which works through a connection of its own.
+    Outcome AddFiles(const std::vector<std::string>& paths, const AddFilesOptions& options,
+                     std::vector<FileInfoRecord>& added,
+                     const std::function<bool(std::size_t done)>& progress = {}) const;
+
+    // Every bookmark, in the table's order.
+    Outcome LoadBookmarks(std::vector<BookRecord>& bookmarks) const;
+
+signals:
+    // The class tree text just stored.
+    void ClassTreeSaved(const std::string& text);
+
+private:
+    Outcome Logged(const char* what, Outcome outcome) const;
+
+    std::string m_libraryPath;
+};

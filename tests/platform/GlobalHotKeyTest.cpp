@@ -1,6 +1,9 @@
 #include "platform/GlobalHotKey.h"
+#include "platform/Platform.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -98,14 +101,20 @@ constexpr auto kCtrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
 
 } // namespace
 
-TEST(X11GlobalHotKey, WithoutAnX11DisplayItIsUnsupported) {
+TEST(X11GlobalHotKey, WithoutAnX11DisplayTheLinuxPlatformGrabsNothing) {
     if (OnX11()) {
         GTEST_SKIP() << "runs on the offscreen platform";
     }
-    CX11GlobalHotKey hotKey;
-    EXPECT_EQ(hotKey.Register(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K),
+    const std::unique_ptr<CPlatform> platform = MakeLinuxPlatform();
+    ASSERT_TRUE(platform->shell && platform->desktop && platform->hotKey && platform->tray &&
+                platform->lockKeys && platform->fileSystems);
+    EXPECT_EQ(platform->hotKey->Register(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K),
               HotKeyResult::Unsupported);
-    hotKey.Unregister();
+    platform->hotKey->Unregister();
+    EXPECT_FALSE(platform->tray->IsAvailable());
+    EXPECT_FALSE(platform->lockKeys->CapsLock() || platform->lockKeys->NumLock() ||
+                 platform->lockKeys->ScrollLock());
+    EXPECT_FALSE(platform->fileSystems->FactsOf("/").type.empty());
 }
 
 TEST(X11GlobalHotKey, HoldsTheKeyInEveryLockStateUntilUnregistered) {
@@ -143,4 +152,27 @@ TEST(X11GlobalHotKey, AKeyHeldByAnotherProgramIsTakenAndNothingIsKept) {
     other.Ungrab(kCtrlAlt | XCB_MOD_MASK_2);
     other.Ungrab(kCtrlAlt | XCB_MOD_MASK_LOCK);
     EXPECT_EQ(hotKey.Register(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K), HotKeyResult::Ok);
+}
+
+TEST(X11GlobalHotKey, ThePressedKeyCallsTheHandlerWhateverTheLockKeys) {
+    if (!OnX11()) {
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb)";
+    }
+    CX11GlobalHotKey hotKey;
+    int pressed = 0;
+    hotKey.SetHandler([&] { ++pressed; });
+    ASSERT_EQ(hotKey.Register(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K), HotKeyResult::Ok);
+    // The first press plain, the second with NumLock on, which adds Mod2 to the event.
+    const QStringList presses[] = {{QStringLiteral("key"), QStringLiteral("ctrl+alt+k")},
+                                   {QStringLiteral("key"), QStringLiteral("Num_Lock"),
+                                    QStringLiteral("ctrl+alt+k"), QStringLiteral("Num_Lock")}};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), presses[i]), 0);
+        // The server has the press once xdotool ends; the wait only bounds a failure.
+        const QDeadlineTimer deadline(10000);
+        while (pressed <= i && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        EXPECT_EQ(pressed, i + 1) << presses[i].join(u' ').toStdString();
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileSystemKind.h"
+
 #include <QString>
 
 #include <string>
@@ -19,15 +21,6 @@ private:
     QWidget* m_owner;
     bool m_fixedDrive;
 };
-
-// What fixed-drive mode asks of a folder's file system.
-struct FileSystemFacts {
-    std::string type; // as the mount table names it: "ext4", "nfs4", "fuse.sshfs" …
-    bool removable;   // the block device (or its disk) is marked removable
-    bool usb;         // the block device sits on a USB bus
-};
-bool IsFixedDrive(const FileSystemFacts& facts);
-FileSystemFacts FileSystemFactsOf(const std::string& folder);
 
 // A chosen folder as the program keeps it: ending in "/", the root as "/".
 std::string FolderWithSlash(const std::string& folder);

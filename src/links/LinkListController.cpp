@@ -41,5 +41,5 @@ void CLinkListController::ShowContextMenu(const QPoint& globalPos) {
 }
 
 void CLinkListController::Open(const std::string& path) {
-    m_shell.OpenUrl(FileUrlOfPath(path));
+    m_shell.OpenUrl(FileUrlOfBytes(path));
 }

@@ -9,11 +9,6 @@
 
 #include <algorithm>
 
-QUrl FileUrlOfPath(const std::string& path) {
-    return QUrl::fromEncoded(QByteArrayLiteral("file://") +
-                             QByteArray::fromStdString(path).toPercentEncoding("/"));
-}
-
 CLinkListCtrl::CLinkListCtrl(QWidget* parent)
     : QTreeView(parent), m_model(new CLinkListModel(this)) {
     setObjectName(QStringLiteral("LinkList"));

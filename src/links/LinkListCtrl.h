@@ -13,9 +13,6 @@ class CLibraryService;
 class CLinkListModel;
 class QUrl;
 
-// The file URL of a stored path, byte for byte: a name that is not valid UTF-8 still names
-// its file (as "%FF" and the like), where a text conversion would not.
-QUrl FileUrlOfPath(const std::string& path);
 struct FileInfoRecord;
 
 // The list of the links of one item (or of search results), filling the main view.

@@ -10,6 +10,11 @@ QString DesktopEntryPath() {
            QStringLiteral("/tallowby-ostrel.desktop");
 }
 
+QString AutostartEntryPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/autostart/Corbel.desktop");
+}
+
 QString QuoteExecArgument(const QString& argument) {
     QString quoted = QStringLiteral("\"");
     for (const QChar c : argument) {
@@ -26,13 +31,26 @@ QString QuoteExecArgument(const QString& argument) {
     return quoted;
 }
 
-bool WriteDesktopEntry(const QString& programPath, const QString& iconPath) {
-    const QString path = DesktopEntryPath();
+namespace {
+
+// Replaces the file whole, so that the desktop never reads half an entry.
+bool WriteEntryFile(const QString& path, const QString& text) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
+    file.write(text.toUtf8());
+    return file.commit();
+}
+
+bool RemoveEntryFile(const QString& path) {
+    return !QFile::exists(path) || QFile::remove(path);
+}
+
+} // namespace
+
+bool WriteDesktopEntry(const QString& programPath, const QString& iconPath) {
     QString text = QStringLiteral("[Desktop Entry]\n"
                                   "Type=Application\n"
                                   "Name=Tallowby\n"
@@ -45,11 +63,25 @@ bool WriteDesktopEntry(const QString& programPath, const QString& iconPath) {
     if (!iconPath.isEmpty()) {
         text += QStringLiteral("Icon=") + iconPath + u'\n';
     }
-    file.write(text.toUtf8());
-    return file.commit();
+    return WriteEntryFile(DesktopEntryPath(), text);
 }
 
 bool RemoveDesktopEntry() {
-    const QString path = DesktopEntryPath();
-    return !QFile::exists(path) || QFile::remove(path);
+    return RemoveEntryFile(DesktopEntryPath());
+}
+
+bool WriteAutostartEntry(const QString& programPath) {
+    if (programPath.isEmpty()) {
+        return false;
+    }
+    const QString text = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Name=Tallowby\n"
+                                        "Exec=") +
+                         QuoteExecArgument(QFileInfo(programPath).absoluteFilePath()) + u'\n';
+    return WriteEntryFile(AutostartEntryPath(), text);
+}
+
+bool RemoveAutostartEntry() {
+    return RemoveEntryFile(AutostartEntryPath());
 }

@@ -8,5 +8,12 @@ QString DesktopEntryPath();
 // Exec is the program's absolute path, quoted as desktop entries require.
 bool WriteDesktopEntry(const QString& programPath, const QString& iconPath);
 bool RemoveDesktopEntry();
+// The entry that starts the program at log-in:
+// $XDG_CONFIG_HOME/autostart/Corbel.desktop.
+QString AutostartEntryPath();
+// Exec is the program's path made absolute (a desktop starts it from anywhere), quoted.
+bool WriteAutostartEntry(const QString& programPath);
+// True also when there was no entry.
+bool RemoveAutostartEntry();
 // Quoting of one argument of an Exec line.
 QString QuoteExecArgument(const QString& argument);

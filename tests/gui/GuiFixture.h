@@ -2,7 +2,7 @@
 
 // Shared set-up of the widget tests: a program folder with the templates and a main window
 // built on it, with the per-user settings in the private folder GuiMain made.
-#include "platform/Platform.h"
+#include "platform/FakePlatform.h"
 #include "shell/MainFrame.h"
 #include "store/TestSupport.h"
 
@@ -25,37 +25,14 @@ inline std::shared_ptr<QSettings> Settings() {
     return s;
 }
 
-// Desktop facilities that only record what they were asked.
-struct FakeShell final : IDesktopShell {
-    std::vector<QUrl> opened;
-    bool OpenUrl(const QUrl& url) override {
-        opened.push_back(url);
-        return true;
-    }
-    bool ShowInFolder(const std::string&) override { return true; }
-    bool MoveToTrash(const std::string&, QString*) override { return true; }
-};
-struct FakeLockKeys final : ILockKeys {
-    bool caps = false, num = false, scroll = false;
-    bool CapsLock() const override { return caps; }
-    bool NumLock() const override { return num; }
-    bool ScrollLock() const override { return scroll; }
-};
-inline std::unique_ptr<CPlatform> MakeTestPlatform() {
-    auto p = std::make_unique<CPlatform>();
-    p->shell = std::make_unique<FakeShell>();
-    p->lockKeys = std::make_unique<FakeLockKeys>();
-    return p;
-}
-
 // A program folder with the templates, and a frame built on it and shown.
 struct Fixture {
     TempDir folder;
-    std::unique_ptr<CPlatform> platform = MakeTestPlatform();
+    std::unique_ptr<CPlatform> platform = MakeFakePlatform();
     std::unique_ptr<CMainFrame> frame;
 
-    FakeShell& Shell() { return static_cast<FakeShell&>(*platform->shell); }
-    FakeLockKeys& LockKeys() { return static_cast<FakeLockKeys&>(*platform->lockKeys); }
+    CFakeDesktopShell& Shell() { return FakeShell(*platform); }
+    CFakeLockKeys& LockKeys() { return FakeLockKeys(*platform); }
 
     explicit Fixture(const std::string& dataSet = "[System]\r\nTitleName=Tallowby 2.00\r\n") {
         for (const char* name : {"FileInfo1.fif", "SetLib1.cdb", "Sorrel1.cdb"}) {

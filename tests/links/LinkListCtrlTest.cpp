@@ -10,6 +10,7 @@
 #include "links/LinkCommandRules.h"
 #include "links/LinkListCtrl.h"
 #include "links/LinkListModel.h"
+#include "platform/DesktopShell.h"
 #include "tree/ClassTreeCtrl.h"
 
 #include <QHeaderView>
@@ -179,10 +180,10 @@ private slots:
     }
 
     void pathsOpenByTheirBytes() {
-        const QUrl url = FileUrlOfPath("/tmp/a\xFF b\n&#.txt");
+        const QUrl url = FileUrlOfBytes("/tmp/a\xFF b\n&#.txt");
         QCOMPARE(url.toEncoded(), QByteArray("file:///tmp/a%FF%20b%0A%26%23.txt"));
         QVERIFY(url.isLocalFile());
-        QCOMPARE(FileUrlOfPath("/home/u/\xC3\xA9t\xC3\xA9.pdf").toLocalFile(),
+        QCOMPARE(FileUrlOfBytes("/home/u/\xC3\xA9t\xC3\xA9.pdf").toLocalFile(),
                  QString::fromUtf8("/home/u/\xC3\xA9t\xC3\xA9.pdf"));
     }
 
@@ -288,8 +289,8 @@ private slots:
         frame.m_pClassTree->setCurrentItem(frame.m_pClassTree->topLevelItem(0)->child(0));
         CLinkListCtrl* list = frame.m_pLinkList;
         emit list->doubleClicked(list->model()->index(0, 1));
-        QCOMPARE(f.Shell().opened.size(), size_t(1));
-        QCOMPARE(f.Shell().opened[0].toLocalFile(), QStringLiteral("/d/a b.txt"));
+        QCOMPARE(f.Shell().openedUrls.size(), size_t(1));
+        QCOMPARE(f.Shell().openedUrls[0].toLocalFile(), QStringLiteral("/d/a b.txt"));
     }
 };
 

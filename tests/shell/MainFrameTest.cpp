@@ -190,9 +190,9 @@ private slots:
         frame.SetWebpage(QStringLiteral("https://example.org/t/"));
         QVERIFY(frame.Execute(ID_HELP));
         QVERIFY(frame.Execute(ID_HELP_WEBPAGE));
-        QCOMPARE(f.Shell().opened.size(), size_t(2));
-        QCOMPARE(f.Shell().opened[0].toLocalFile(), QString::fromStdString(f.folder / "Help.htm"));
-        QCOMPARE(f.Shell().opened[1], QUrl(QStringLiteral("https://example.org/t/")));
+        QCOMPARE(f.Shell().openedUrls.size(), size_t(2));
+        QCOMPARE(f.Shell().openedUrls[0].toLocalFile(), QString::fromStdString(f.folder / "Help.htm"));
+        QCOMPARE(f.Shell().openedUrls[1], QUrl(QStringLiteral("https://example.org/t/")));
     }
 
     void accessibleNames() {

@@ -18,8 +18,14 @@ std::string CFolderBrowser::Browse() {
         return {};
     }
     const std::string folder = FolderWithSlash(QFile::encodeName(chosen).toStdString());
-    if (m_fixedDrive && !IsFixedDrive(FileSystemFactsOf(folder))) {
-        return {};
+    return Accepts(folder) ? folder : std::string();
+}
+
+bool CFolderBrowser::Accepts(const std::string& folder) const {
+    if (!m_fixedDrive) {
+        return true;
     }
-    return folder;
+    const FileSystemFacts facts =
+        m_fileSystems != nullptr ? m_fileSystems->FactsOf(folder) : FileSystemFactsOf(folder);
+    return IsFixedDrive(facts);
 }

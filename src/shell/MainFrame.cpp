@@ -79,6 +79,7 @@ bool CMainFrame::Create() {
     m_service = new CLibraryService(m_strLibraryPath, this);
     m_commands = new CCommandRegistry(this);
     m_frameCommands = new CFrameController(*m_commands, *this, *m_platform.shell, m_folder, this);
+    m_frameCommands->SetWebpage(m_webpage);
 
     BuildActions();
     BuildToolBar();
@@ -113,7 +114,10 @@ bool CMainFrame::Create() {
 }
 
 void CMainFrame::SetWebpage(const QString& address) {
-    m_frameCommands->SetWebpage(address);
+    m_webpage = address;
+    if (m_frameCommands != nullptr) {
+        m_frameCommands->SetWebpage(address);
+    }
 }
 
 void CMainFrame::BuildActions() {

@@ -88,6 +88,7 @@ private:
     std::string m_folder;
     std::shared_ptr<QSettings> m_settings;
     CPlatform& m_platform;
+    QString m_webpage;
 
     CLibraryService* m_service = nullptr;
     CCommandRegistry* m_commands = nullptr;

@@ -1,7 +1,6 @@
 #include "shell/VellumApp.h"
 
 #include "channel/ChannelFrame.h"
-#include "platform/DesktopEntry.h"
 #include "platform/Platform.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RuntimeFolder.h"
@@ -18,6 +17,8 @@
 #include <QMessageBox>
 #include <QSettings>
 
+#include <cstdio>
+
 namespace {
 
 constexpr const char* kDefaultWebpage = "https://www.kestrelhaus.example/tallowby/";
@@ -29,12 +30,19 @@ std::shared_ptr<QSettings> OpenSettings() {
     return settings;
 }
 
-int Register(RegistrationSwitch which, const std::string& folder) {
-    if (which == RegistrationSwitch::Register) {
-        WriteDesktopEntry(QString::fromStdString(folder) + QStringLiteral("ostrel"),
-                          QString::fromStdString(folder) + QStringLiteral("ostrel.svg"));
-    } else {
-        RemoveDesktopEntry();
+// The answer to a registration switch: 0 when the desktop entry was written or removed,
+// 1 (and a line on the error output) when it could not be.
+int Register(RegistrationSwitch which, const std::string& folder, IDesktopIntegration& desktop) {
+    const bool registering = which == RegistrationSwitch::Register;
+    const bool done = registering
+                          ? desktop.WriteProgramEntry(
+                                QString::fromStdString(folder) + QStringLiteral("ostrel"),
+                                QString::fromStdString(folder) + QStringLiteral("ostrel.svg"))
+                          : desktop.RemoveProgramEntry();
+    if (!done) {
+        std::fprintf(stderr, "ostrel: the desktop entry could not be %s\n",
+                     registering ? "written" : "removed");
+        return 1;
     }
     return 0;
 }
@@ -75,12 +83,12 @@ int RunOstrel(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         arguments.emplace_back(argv[i]);
     }
+    const std::unique_ptr<CPlatform> platform = MakeLinuxPlatform();
     const RegistrationSwitch registration = FindRegistrationSwitch(JoinArguments(arguments));
     if (registration != RegistrationSwitch::None) {
-        return Register(registration, folder);
+        return Register(registration, folder, *platform->desktop);
     }
 
-    const std::unique_ptr<CPlatform> platform = MakeLinuxPlatform();
     auto frame = std::make_unique<CMainFrame>(folder, OpenSettings(), *platform);
     frame->SetWebpage(ProductWebpage());
     if (!frame->Create()) {

@@ -1,0 +1,119 @@
+// The library service: every failure carries what SQLite said, and a node's deletion is one
+// transaction with the tree text.
+#include "library/LibraryService.h"
+
+#include "store/QuerySets.h"
+#include "store/Statements.h"
+#include "store/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ServiceTest : ::testing::Test {
+    TempDir dir;
+    std::string lib = dir / "FileInfo.fif";
+    CLibraryService service{lib};
+
+    void SetUp() override { CopyTemplate("FileInfo1.fif", lib); }
+
+    void AddLink(std::int32_t id, std::int32_t item, std::int32_t index, const std::string& title) {
+        CFileInfoSet set;
+        set.SetLibraryPath(lib);
+        ASSERT_EQ(set.OpenLibrary(), kStatusOk);
+        ASSERT_EQ(set.OpenRows(), kStatusOk);
+        set.m_record = FileInfoRecord{};
+        set.m_record.nId = id;
+        set.m_record.nClassId = item;
+        set.m_record.nIndex = index;
+        set.m_record.chTitle = title;
+        set.m_record.chPath = "/x/" + title;
+        ASSERT_EQ(set.Insert(), kStatusOk);
+    }
+
+    std::vector<std::string> Titles(std::int32_t item) {
+        std::vector<FileInfoRecord> links;
+        EXPECT_TRUE(service.LoadItemLinks(item, links).Ok());
+        std::vector<std::string> titles;
+        for (const auto& r : links) {
+            titles.push_back(r.chTitle);
+        }
+        return titles;
+    }
+};
+
+TEST_F(ServiceTest, DeletingNodesTakesLinksAndTreeTogether) {
+    const std::string before = "(R\r\nA\r\n11\r\nB\r\n12\r\n)\r\n";
+    const std::string after = "(R\r\nB\r\n12\r\n)\r\n";
+    ASSERT_TRUE(service.SaveClassTree(before).Ok());
+    AddLink(0, 11, 0, "a0");
+    AddLink(1, 12, 1, "b1");
+    AddLink(2, 11, 2, "a2");
+
+    std::vector<std::string> announced;
+    QObject::connect(&service, &CLibraryService::ClassTreeSaved,
+                     [&](const std::string& text) { announced.push_back(text); });
+
+    // The tree's row refuses changes: nothing of the deletion may land.
+    ExecSql(lib, "CREATE TRIGGER keep BEFORE UPDATE ON ItemDir "
+                 "BEGIN SELECT RAISE(ABORT, 'tree locked'); END");
+    const Outcome refused = service.DeleteNodes({11}, after);
+    EXPECT_TRUE(Failed(refused.status));
+    EXPECT_NE(refused.message.find("tree locked"), std::string::npos) << refused.message;
+    EXPECT_EQ(Titles(11), (std::vector<std::string>{"a0", "a2"}));
+    std::string text;
+    EXPECT_EQ(service.ReadClassTree(text), TreeTextRead::Ok);
+    EXPECT_EQ(text, before);
+    EXPECT_TRUE(announced.empty());
+
+    ExecSql(lib, "DROP TRIGGER keep");
+    ASSERT_TRUE(service.DeleteNodes({11}, after).Ok());
+    EXPECT_TRUE(Titles(11).empty());
+    EXPECT_EQ(Titles(12), (std::vector<std::string>{"b1"}));
+    EXPECT_EQ(service.ReadClassTree(text), TreeTextRead::Ok);
+    EXPECT_EQ(text, after);
+    EXPECT_EQ(announced, (std::vector<std::string>{after}));
+}
+
+TEST_F(ServiceTest, LinksComeInStoredOrder) {
+    AddLink(0, 20, 9, "last");
+    AddLink(1, 20, 3, "first");
+    AddLink(2, 21, 1, "other");
+    EXPECT_EQ(Titles(20), (std::vector<std::string>{"first", "last"}));
+    EXPECT_TRUE(Titles(99).empty());
+}
+
+// Failures are told apart and carry words a user can act on.
+TEST_F(ServiceTest, FailuresCarryTheReason) {
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string setUp;
+        std::string expected; // part of the message
+    };
+    const std::string text = dir / "text.fif";
+    WriteFile(text, "just some text, not a database\n");
+    const std::string noTable = dir / "notable.fif";
+    CopyTemplate("FileInfo1.fif", noTable);
+    ExecSql(noTable, "DROP TABLE Book; DROP TABLE FileInfo");
+    const Case cases[] = {
+        {"missing file", dir / "missing.fif", "", "missing.fif"},
+        {"not a database", text, "", "not a database"},
+        {"table missing", noTable, "", "FileInfo is missing"},
+    };
+    for (const Case& c : cases) {
+        CLibraryService other(c.path);
+        std::vector<FileInfoRecord> links;
+        const Outcome outcome = other.LoadItemLinks(1, links);
+        EXPECT_TRUE(Failed(outcome.status)) << c.name;
+        EXPECT_NE(outcome.message.find(c.expected), std::string::npos)
+            << c.name << ": " << outcome.message;
+    }
+    std::vector<BookRecord> bookmarks;
+    const Outcome books = CLibraryService(noTable).LoadBookmarks(bookmarks);
+    EXPECT_NE(books.message.find("Book is missing"), std::string::npos) << books.message;
+    // A text file is left as it was.
+    EXPECT_EQ(ReadFile(text), "just some text, not a database\n");
+}
+
+} // namespace

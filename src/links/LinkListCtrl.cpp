@@ -12,6 +12,7 @@
 CLinkListCtrl::CLinkListCtrl(QWidget* parent)
     : QTreeView(parent), m_model(new CLinkListModel(this)) {
     setObjectName(QStringLiteral("LinkList"));
+    setAccessibleName(QStringLiteral("Links"));
     setModel(m_model);
     setRootIsDecorated(false);
     setItemsExpandable(false);

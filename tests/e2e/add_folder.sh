@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Adding a folder tree through the real window: select an item, File > Add Link From
 # Folder, pick the folder in the folder dialog, confirm the Init Files Index form, and find
-# the links stored for that item.
+# the links stored for that item. Widgets are found and waited for over the accessibility
+# bus; the keys are a user's.
 set -euo pipefail
 exe=$1
 source "$(dirname "$0")/xsession.sh"
 start_wm
+eval "$(dbus-launch --sh-syntax)"
+pids+=("$DBUS_SESSION_BUS_PID")
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
+pids+=($!)
+atspi() { /usr/bin/python3 "$(dirname "$0")/atspi.py" "$@"; }
 prog=$work/prog
 program_folder "$prog" "$exe"
 cp "$prog/FileInfo1.fif" "$prog/FileInfo.fif"
@@ -22,29 +28,25 @@ printf 'x' >"$docs/A/deep/.hidden"
 printf 'x' >"$docs/B/photo.jpg"
 printf 'x' >"$docs/B/name with 'quotes' & <angle>.txt"
 
-"$prog/ostrel" >"$work/ostrel.log" 2>&1 &
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$prog/ostrel" >"$work/ostrel.log" 2>&1 &
 pids+=($!)
 id=$(wait_for_window "Tallowby 2.00" 30) || { echo "FAIL: no window"; cat "$work/ostrel.log"; exit 1; }
-sleep 0.5
 
-# Select "Docs": a click on the tree, then down from the root.
-xdotool mousemove --window "$id" 100 400 click 1
+# Select "Docs": a click on the root where the bus says it is, then down from it.
+xdotool windowactivate --sync "$id"
+atspi click tree "Class tree" "Index Directory"
 xdotool key Home Right Down
-sleep 0.3
+atspi wait-selected tree "Class tree" Docs
 xdotool key alt+f
-sleep 0.3
+atspi wait-showing menu_item "Add Link From Folder..."
 xdotool key l
-dialog=$(wait_for_window "Select Directory" 20) || { echo "FAIL: no folder dialog"; exit 1; }
+wait_for_window "Select Directory" 20 >/dev/null || { echo "FAIL: no folder dialog"; exit 1; }
 xdotool type --delay 2 "$docs"
 xdotool key Return
-form=$(wait_for_window "Init Files Index" 20) || { echo "FAIL: no form"; exit 1; }
-sleep 0.3
-xdotool key Return
-for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^Init Files Index\$" >/dev/null 2>&1 || break
-    sleep 0.1
-done
-sleep 0.5
+wait_for_window "Init Files Index" 20 >/dev/null || { echo "FAIL: no form"; exit 1; }
+atspi press push_button Load
+# The new links show in the list once they are stored.
+atspi wait-rows tree Links 4
 if [ -n "${TALLOWBY_SCREENSHOT:-}" ]; then
     import -window root "$TALLOWBY_SCREENSHOT"
 fi

@@ -1,65 +1,20 @@
 #!/usr/bin/python3
 """Reads and drives the running ostrel through the accessibility bus, as a screen reader
 would: finds widgets by role and name, never by pixel position, and waits for states."""
+import os
 import sys
 import time
 
 import pyatspi
 
 
-def wait_for(what, predicate, seconds=20):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        found = predicate()
-        if found:
-            return found
-        time.sleep(0.1)
-    sys.exit(f"FAIL: {what}")
-
-
-def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        if app is not None and app.name in ("ostrel", "Tallowby 2.00"):
-            return app
-    return None
-
-
-def find_all(root, role, name=None):
-    found = []
-
-    def walk(node, depth):
-        if node is None or depth > 40:
-            return
-        try:
-            if node.getRole() == role and (name is None or node.name == name):
-                found.append(node)
-            for child in node:
-                walk(child, depth + 1)
-        except Exception:  # a node that went away while being read
-            return
-
-    walk(root, 0)
-    return found
-
-
-def find(root, role, name):
-    nodes = find_all(root, role, name)
-    return nodes[0] if nodes else None
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspi import application, find, find_all, press, wait_for  # noqa: E402
 
 
 def tree_names(tree):
     return [cell.name for cell in find_all(tree, pyatspi.ROLE_TABLE_CELL)
             + find_all(tree, pyatspi.ROLE_TREE_ITEM)]
-
-
-def press(node):
-    action = node.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) in ("press", "click", "activate", "Press", "Click"):
-            action.doAction(i)
-            return
-    action.doAction(0)
 
 
 def main():

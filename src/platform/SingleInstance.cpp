@@ -13,9 +13,6 @@
 
 namespace {
 
-// How long a connected peer may take to send a whole request.
-constexpr int kRequestTimeoutMs = 10000;
-
 bool PeerIsThisUser(QLocalSocket* socket) {
     ucred cred{};
     socklen_t length = sizeof cred;
@@ -70,37 +67,68 @@ void CSingleInstance::OnNewConnection() {
             socket->deleteLater();
             continue;
         }
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Bounds only the arrival of the request, so a peer that connects and stays silent
+        // cannot hold a connection; it is stopped before the request is answered.
+        auto* deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        deadline->start(m_requestTimeoutMs);
         auto reader = std::make_shared<channel::FrameReader>();
         connect(socket, &QLocalSocket::readyRead, this,
-                [this, socket, reader] { OnReadyRead(socket, *reader); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(kRequestTimeoutMs, socket, [socket] { socket->abort(); });
+                [this, socket, deadline, reader] { OnReadyRead(socket, deadline, *reader); });
         if (socket->bytesAvailable() > 0) {
-            OnReadyRead(socket, *reader);
+            OnReadyRead(socket, deadline, *reader);
         }
     }
 }
 
-void CSingleInstance::OnReadyRead(QLocalSocket* socket, channel::FrameReader& reader) {
+void CSingleInstance::OnReadyRead(QLocalSocket* socket, QTimer* deadline,
+                                  channel::FrameReader& reader) {
     const QByteArray bytes = socket->readAll();
     reader.Append(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     channel::Frame frame;
-    for (;;) {
-        const auto result = reader.Next(frame);
-        if (result == channel::FrameReader::State::NeedMore) {
-            return;
-        }
-        if (result == channel::FrameReader::State::Malformed) {
-            socket->abort();
-            return;
-        }
-        const QByteArray payload(frame.payload.data(),
-                                 static_cast<qsizetype>(frame.payload.size()));
-        const qint32 status = m_handler ? m_handler(frame.type, payload) : -1;
-        const std::string reply = channel::EncodeReply(frame.type, status);
-        socket->write(reply.data(), static_cast<qint64>(reply.size()));
-        socket->flush();
+    const auto state = reader.Next(frame);
+    if (state == channel::FrameReader::State::NeedMore) {
+        return;
     }
+    if (state == channel::FrameReader::State::Malformed) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    deadline->stop();
+    // This disconnect also releases the reader, which the lambda owns.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    // Not from inside readyRead: the handler may run an event loop, during which the peer
+    // can hang up and the socket be deleted.
+    QMetaObject::invokeMethod(
+        this,
+        [this, guarded = QPointer<QLocalSocket>(socket), frame = std::move(frame)] {
+            Answer(guarded, frame);
+        },
+        Qt::QueuedConnection);
+}
+
+void CSingleInstance::Answer(const QPointer<QLocalSocket>& socket, const channel::Frame& frame) {
+    const QByteArray payload(frame.payload.data(), static_cast<qsizetype>(frame.payload.size()));
+    // A copy, so that the handler outlives anything it does to this object.
+    const RequestHandler handler = m_handler;
+    const qint32 status = handler ? handler(frame.type, payload) : -1;
+    if (socket.isNull()) {
+        return;
+    }
+    if (socket->state() != QLocalSocket::ConnectedState) {
+        socket->deleteLater();
+        return;
+    }
+    const std::string reply = channel::EncodeReply(frame.type, status);
+    socket->write(reply.data(), static_cast<qint64>(reply.size()));
+    // Sends what is pending, then closes; "disconnected" deletes the socket.
+    socket->disconnectFromServer();
 }
 
 std::optional<qint32> SendRequest(QLocalSocket& socket, quint32 type, const QByteArray& payload,

@@ -2,6 +2,7 @@
 
 #include <QLockFile>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -10,20 +11,31 @@
 
 namespace channel {
 class FrameReader;
-}
+struct Frame;
+} // namespace channel
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 // Lets one copy of the program run per user. The first copy holds the lock file
 // "quillon_Ostrel" and listens on a socket named after its window title; a later copy finds
 // the lock taken, asks the running copy over the socket to show itself, and ends.
 // Connections from other users, and requests that are not well formed, are refused.
+// A connection carries one request: once it is answered the running copy hangs up, and
+// bytes sent after the first whole request are ignored.
 class CSingleInstance : public QObject {
     Q_OBJECT
 public:
     // Answers a request of the given type; returns the reply status. Called on the
-    // receiving copy's main thread; the sender waits for the reply.
+    // receiving copy's main thread from its event loop, never while the request is being
+    // read, so it may run a modal dialog for as long as it likes; the sender waits for the
+    // reply. A request arriving meanwhile is handled inside that dialog's event loop, so
+    // the handler can be entered again before it returns.
     using RequestHandler = std::function<qint32(quint32 type, const QByteArray& payload)>;
+
+    // How long a connected peer has to deliver its whole request before it is dropped.
+    // Answering it is not limited.
+    static constexpr int kDefaultRequestTimeoutMs = 10000;
 
     CSingleInstance(const QString& folder, const QString& title, QObject* parent = nullptr);
     ~CSingleInstance() override;
@@ -36,16 +48,20 @@ public:
     bool AskRunningCopyToShow(int timeoutMs = 5000) const;
 
     QString SocketPath() const { return m_socketPath; }
+    // Applies to connections accepted from now on.
+    void SetRequestTimeout(int ms) { m_requestTimeoutMs = ms; }
 
 private:
     void OnNewConnection();
-    void OnReadyRead(QLocalSocket* socket, channel::FrameReader& reader);
+    void OnReadyRead(QLocalSocket* socket, QTimer* deadline, channel::FrameReader& reader);
+    void Answer(const QPointer<QLocalSocket>& socket, const channel::Frame& frame);
 
     QString m_folder;
     QString m_socketPath;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
     RequestHandler m_handler;
+    int m_requestTimeoutMs = kDefaultRequestTimeoutMs;
 };
 
 // A request and its reply on a connected socket; the reply's status, or nothing when the

@@ -191,7 +191,8 @@ private slots:
         QVERIFY(frame.Execute(ID_HELP));
         QVERIFY(frame.Execute(ID_HELP_WEBPAGE));
         QCOMPARE(f.Shell().openedUrls.size(), size_t(2));
-        QCOMPARE(f.Shell().openedUrls[0].toLocalFile(), QString::fromStdString(f.folder / "Help.htm"));
+        QCOMPARE(f.Shell().openedUrls[0].toLocalFile(),
+                 QString::fromStdString(f.folder / "Help.htm"));
         QCOMPARE(f.Shell().openedUrls[1], QUrl(QStringLiteral("https://example.org/t/")));
     }
 

@@ -1,0 +1,234 @@
+// The running copy answers requests from other copies while its handler may run an event
+// loop of its own. Clients are real: each runs in a thread of its own with blocking calls,
+// as a second copy of the program does.
+#include "channel/ChannelFrame.h"
+#include "platform/SingleInstance.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kConnectMs = 5000;
+
+// Runs client on a thread of its own while the main thread keeps its event loop turning,
+// as the running copy's does, until the client is done.
+void WithClient(const std::function<void()>& client) {
+    std::atomic<bool> done{false};
+    std::thread thread([&] {
+        client();
+        done = true;
+    });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done) {
+            loop.quit();
+        }
+    });
+    poll.start(20);
+    loop.exec();
+    thread.join();
+}
+
+// Lets the event loop run for a while (deferred deletions included).
+void Spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class RequestPath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.isValid());
+        m_instance = std::make_unique<CSingleInstance>(m_folder.path(), QStringLiteral("Title"));
+        ASSERT_TRUE(m_instance->TryLock());
+    }
+
+    QString Path() const { return m_instance->SocketPath(); }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<CSingleInstance> m_instance;
+};
+
+// Runs a modal dialog for ms, then returns status.
+qint32 ModalFor(int ms, qint32 status) {
+    QDialog dialog;
+    QTimer::singleShot(ms, &dialog, &QDialog::accept);
+    dialog.exec();
+    return status;
+}
+
+TEST_F(RequestPath, ReplyArrivesAfterAModalDialogOutlastingTheRequestTimeout) {
+    static_assert(15000 > CSingleInstance::kDefaultRequestTimeoutMs);
+    quint32 seenType = 0;
+    QByteArray seenPayload;
+    ASSERT_TRUE(m_instance->Listen([&](quint32 type, const QByteArray& payload) -> qint32 {
+        seenType = type;
+        seenPayload = payload;
+        return ModalFor(15000, 7);
+    }));
+
+    std::optional<qint32> status;
+    bool closedAfterReply = false;
+    WithClient([&] {
+        QLocalSocket socket;
+        socket.connectToServer(Path());
+        if (!socket.waitForConnected(kConnectMs)) {
+            return;
+        }
+        status = SendRequest(socket, channel::kAddFiles, QByteArrayLiteral("a\nb"), 30000);
+        // One request per connection: the running copy closes it once it has answered.
+        closedAfterReply = socket.state() == QLocalSocket::UnconnectedState ||
+                           socket.waitForDisconnected(kConnectMs);
+    });
+
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 7);
+    EXPECT_EQ(seenType, channel::kAddFiles);
+    EXPECT_EQ(seenPayload, QByteArrayLiteral("a\nb"));
+    EXPECT_TRUE(closedAfterReply);
+}
+
+TEST_F(RequestPath, PeerThatLeavesDuringTheHandlerCostsNothing) {
+    int calls = 0;
+    ASSERT_TRUE(m_instance->Listen([&](quint32, const QByteArray&) -> qint32 {
+        ++calls;
+        return calls == 1 ? ModalFor(1500, 1) : 2;
+    }));
+
+    WithClient([&] {
+        QLocalSocket socket;
+        socket.connectToServer(Path());
+        if (!socket.waitForConnected(kConnectMs)) {
+            return;
+        }
+        const std::string request = channel::Encode(channel::kShowWindow, {});
+        socket.write(request.data(), static_cast<qint64>(request.size()));
+        socket.waitForBytesWritten(kConnectMs);
+        // Give up before the dialog is closed.
+        QThread::msleep(300);
+        socket.abort();
+    });
+    // Let the dialog close and the reply be attempted on the vanished peer.
+    Spin(2500);
+    EXPECT_EQ(calls, 1);
+
+    // The running copy still answers the next one.
+    std::optional<qint32> status;
+    WithClient([&] {
+        QLocalSocket socket;
+        socket.connectToServer(Path());
+        if (socket.waitForConnected(kConnectMs)) {
+            status = SendRequest(socket, channel::kShowWindow, {}, 10000);
+        }
+    });
+    EXPECT_EQ(status, std::optional<qint32>(2));
+}
+
+// Sends bytes that cannot start a request and reports whether the running copy hung up
+// without writing anything back.
+bool RefusedWithoutReply(const QString& path, const std::string& bytes) {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(kConnectMs)) {
+        return false;
+    }
+    socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    socket.waitForBytesWritten(kConnectMs);
+    const bool hungUp =
+        socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(kConnectMs);
+    return hungUp && socket.readAll().isEmpty();
+}
+
+TEST_F(RequestPath, MalformedFramesAreRefused) {
+    int calls = 0;
+    ASSERT_TRUE(m_instance->Listen([&](quint32, const QByteArray&) -> qint32 {
+        ++calls;
+        return 0;
+    }));
+    bool tooShort = false;
+    bool tooLong = false;
+    WithClient([&] {
+        // A length that leaves no room for the type, and one over the largest frame.
+        tooShort = RefusedWithoutReply(Path(), std::string("\x02\x00\x00\x00\x18\x00", 6));
+        tooLong = RefusedWithoutReply(Path(), std::string("\xff\xff\xff\x7f\x18\x00\x00\x00", 8));
+    });
+    EXPECT_TRUE(tooShort);
+    EXPECT_TRUE(tooLong);
+    EXPECT_EQ(calls, 0);
+}
+
+// Connects, sends bytes (maybe none), and reports after how many milliseconds the running
+// copy hung up, or nothing when it did not within limitMs.
+std::optional<qint64> DroppedAfter(const QString& path, const std::string& bytes, int limitMs) {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(kConnectMs)) {
+        return std::nullopt;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    if (!bytes.empty()) {
+        socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        socket.waitForBytesWritten(kConnectMs);
+    }
+    if (socket.state() != QLocalSocket::UnconnectedState && !socket.waitForDisconnected(limitMs)) {
+        return std::nullopt;
+    }
+    return clock.elapsed();
+}
+
+TEST_F(RequestPath, PeerThatDoesNotDeliverAWholeRequestIsDropped) {
+    m_instance->SetRequestTimeout(400);
+    int calls = 0;
+    ASSERT_TRUE(m_instance->Listen([&](quint32, const QByteArray&) -> qint32 {
+        ++calls;
+        return 0;
+    }));
+    std::optional<qint64> silent;
+    std::optional<qint64> partial;
+    WithClient([&] {
+        silent = DroppedAfter(Path(), {}, 10000);
+        // The length and the type of a request, but not its payload.
+        const std::string request = channel::Encode(channel::kAddFiles, "some/file");
+        partial = DroppedAfter(Path(), request.substr(0, 8), 10000);
+    });
+    ASSERT_TRUE(silent.has_value());
+    ASSERT_TRUE(partial.has_value());
+    // Dropped by the timeout, not at once.
+    EXPECT_GE(*silent, 300);
+    EXPECT_GE(*partial, 300);
+    EXPECT_EQ(calls, 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        return 1;
+    }
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -21,9 +21,12 @@ constexpr int kNameRole = Qt::UserRole + 3; // the name's stored bytes
 class RenameDelegate : public QStyledItemDelegate {
 public:
     explicit RenameDelegate(CClassTreeCtrl* tree) : QStyledItemDelegate(tree), m_tree(tree) {}
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override {
+    // The edit ends on the node it was opened on, whichever node is current by then (a
+    // New Item from the menu moves the selection before the editor commits).
+    void setModelData(QWidget* editor, QAbstractItemModel*,
+                      const QModelIndex& index) const override {
         if (const auto* line = qobject_cast<QLineEdit*>(editor)) {
-            m_tree->RenameSelected(line->text());
+            m_tree->RenameNode(m_tree->itemFromIndex(index), line->text());
         }
     }
 
@@ -226,7 +229,10 @@ void CClassTreeCtrl::OnRename() {
 }
 
 bool CClassTreeCtrl::RenameSelected(const QString& candidate) {
-    QTreeWidgetItem* node = currentItem();
+    return RenameNode(currentItem(), candidate);
+}
+
+bool CClassTreeCtrl::RenameNode(QTreeWidgetItem* node, const QString& candidate) {
     if (node == nullptr || KindOf(node) == NodeKind::Root || node->parent() == nullptr) {
         return false;
     }

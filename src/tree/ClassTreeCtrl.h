@@ -28,6 +28,7 @@ public:
     // Fills the tree from the library (the root alone for a library without a tree yet).
     void LoadClassTree();
     std::string SerializeNode(const QTreeWidgetItem* node) const;
+    using QTreeWidget::itemFromIndex;
 
     void OnNewClass();
     void OnNewItem();
@@ -35,6 +36,7 @@ public:
     void OnDelete();
     // The end of an in-place edit of the selected node's name. False when refused.
     bool RenameSelected(const QString& candidate);
+    bool RenameNode(QTreeWidgetItem* node, const QString& candidate);
 
     void SelectRoot();
     NodeKind SelectedNodeKind() const;

@@ -187,6 +187,31 @@ private slots:
         QCOMPARE(frame.m_pLinkList->RowCount(), expected);
     }
 
+    // New Item or New Class while a name is being edited: the typed name goes to the node
+    // the editor was opened on, not to the new node.
+    void renameInProgressGoesToItsOwnNode() {
+        Fixture f;
+        StoreTreeText(f.folder / "FileInfo.fif", "(Root\r\n(Alpha\r\n)\r\n)\r\n");
+        CMainFrame& frame = f.Open();
+        CClassTreeCtrl* tree = frame.m_pClassTree;
+        for (int command : {ID_FILE_NEW_ITEM, ID_FILE_NEW_CLASS}) {
+            tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+            tree->OnRename();
+            auto* editor = qobject_cast<QLineEdit*>(tree->indexWidget(tree->currentIndex()));
+            QVERIFY(editor != nullptr);
+            editor->setText(command == ID_FILE_NEW_ITEM ? "Renamed" : "Again");
+            QVERIFY(frame.Execute(command));
+            QCoreApplication::processEvents();
+        }
+        const QTreeWidgetItem* alpha = tree->topLevelItem(0)->child(0);
+        QCOMPARE(alpha->text(0), QStringLiteral("Again"));
+        QCOMPARE(alpha->child(0)->text(0), QStringLiteral("New Item"));
+        QCOMPARE(alpha->child(1)->text(0), QStringLiteral("New Class1"));
+        QCOMPARE(
+            StoredText(f.folder / "FileInfo.fif"),
+            std::string("(Root\r\n(Again\r\nNew Item\r\n11\r\n(New Class1\r\n)\r\n)\r\n)\r\n"));
+    }
+
     // A delete is one transaction: when the tree text cannot be stored, the item stays in
     // the window and in the file, and so do its links.
     void deleteThatCannotStoreTheTreeKeepsItemAndLinks() {

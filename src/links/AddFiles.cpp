@@ -1,5 +1,7 @@
 #include "links/AddFiles.h"
 
+#include "store/RowSet.h"
+
 #include "links/DocumentTitle.h"
 #include "store/QuerySets.h"
 #include "store/WriteBatch.h"
@@ -122,6 +124,8 @@ private:
             PreparedFile file;
             file.index = i;
             file.title = ExtractDocumentTitle(m_paths[i], m_useContent);
+            // A title read from a binary file ends at its first NUL, as the field keeps it.
+            FitTextField(file.title.title, FileInfoRecord::kTitleWidth);
             struct stat st {};
             // No title, or gone since it was chosen: skipped.
             if (!file.title.title.empty() && folders.Stat(m_paths[i], st)) {

@@ -62,11 +62,11 @@ Status CFileInfoSet::BindRecord(sqlite3_stmt* s, int first) {
 }
 
 void FitToWidths(FileInfoRecord& r) {
-    CutToChars(r.chExt, FileInfoRecord::kExtWidth - 1);
-    CutToChars(r.chTitle, FileInfoRecord::kTitleWidth - 1);
-    CutToChars(r.chAuthor, FileInfoRecord::kAuthorWidth - 1);
-    CutToChars(r.chKey, FileInfoRecord::kKeyWidth - 1);
-    CutToChars(r.chPath, FileInfoRecord::kPathWidth - 1);
+    FitTextField(r.chExt, FileInfoRecord::kExtWidth);
+    FitTextField(r.chTitle, FileInfoRecord::kTitleWidth);
+    FitTextField(r.chAuthor, FileInfoRecord::kAuthorWidth);
+    FitTextField(r.chKey, FileInfoRecord::kKeyWidth);
+    FitTextField(r.chPath, FileInfoRecord::kPathWidth);
 }
 
 CBookSet::CBookSet(std::string statement) : CRowSet(kBookLayout, std::move(statement)) {}

@@ -8,7 +8,10 @@ class ISequentialStream;
 
 // One record per table: the buffer that receives the current row and supplies inserted
 // and changed rows. A text field of width n keeps at most n - 1 characters; longer text is
-// cut (never inside a character) when a row is stored and when it is read.
+// cut (never inside a character) when a row is stored and when it is read. A text field
+// ends at its first NUL. Width kWhole keeps a field whole: a link's path, since a path cut
+// short names another file.
+inline constexpr std::size_t kWhole = 0;
 
 // A link to one file. nDate is an OLE Automation date (days since 30 December 1899, local
 // time). nDataSize is 64-bit so that files of 2 GiB and more keep their real size.
@@ -16,7 +19,7 @@ struct FileInfoRecord {
     static constexpr std::size_t kAuthorWidth = 51;
     static constexpr std::size_t kExtWidth = 21;
     static constexpr std::size_t kKeyWidth = 101;
-    static constexpr std::size_t kPathWidth = 301;
+    static constexpr std::size_t kPathWidth = kWhole;
     static constexpr std::size_t kTitleWidth = 201;
 
     std::string chAuthor;

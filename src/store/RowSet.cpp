@@ -1,6 +1,7 @@
 #include "store/RowSet.h"
 
 #include "store/Connection.h"
+#include "store/Records.h"
 #include "store/Utf8Text.h"
 
 #include <sqlite3.h>
@@ -50,6 +51,15 @@ void CRowSet::ReleaseConnection() {
     Finalize(m_update);
     Finalize(m_delete);
     m_connection.reset();
+}
+
+void FitTextField(std::string& field, std::size_t width) {
+    if (const auto nul = field.find('\0'); nul != std::string::npos) {
+        field.resize(nul);
+    }
+    if (width != kWhole) {
+        CutToChars(field, width - 1);
+    }
 }
 
 Status CRowSet::OpenLibrary() {
@@ -325,17 +335,19 @@ void CRowSet::ReadTextColumn(sqlite3_stmt* row, int column, std::string& field, 
         return;
     }
     field.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
-    CutToChars(field, width - 1);
+    FitTextField(field, width);
 }
 
 bool CRowSet::BindTextColumn(sqlite3_stmt* statement, int index, const std::string& field,
                              std::size_t width) {
-    if (field.size() < width) {
+    const bool fits =
+        (width == kWhole || field.size() < width) && field.find('\0') == std::string::npos;
+    if (fits) {
         return sqlite3_bind_text(statement, index, field.data(), static_cast<int>(field.size()),
                                  SQLITE_STATIC) == SQLITE_OK;
     }
     std::string cut = field;
-    CutToChars(cut, width - 1);
+    FitTextField(cut, width);
     return sqlite3_bind_text(statement, index, cut.data(), static_cast<int>(cut.size()),
                              SQLITE_TRANSIENT) == SQLITE_OK;
 }

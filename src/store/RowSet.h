@@ -11,6 +11,10 @@ struct sqlite3;
 struct sqlite3_stmt;
 class CLibraryConnection;
 
+// A text value as a field of that width keeps it: up to its first NUL, and at most
+// width - 1 characters unless the width is kWhole.
+void FitTextField(std::string& field, std::size_t width);
+
 // The shape of one table: its name, its columns in table order and its default statement.
 struct TableLayout {
     const char* name;

@@ -250,6 +250,29 @@ TEST(AddFiles, StoresOneLinkPerFileInOneBatch) {
     EXPECT_EQ(after.NextNewId(), 3);
 }
 
+// Titles from content: a binary file's first line ends at its first NUL, and a file whose
+// title is then empty is left out like any other without a title.
+TEST(AddFiles, ContentTitlesEndAtTheirFirstNul) {
+    TempDir dir;
+    const std::string lib = dir / "FileInfo.fif";
+    CopyTemplate("FileInfo1.fif", lib);
+    MakeFile(dir / "data", std::string("head\0\x01\x02tail\nmore", 16));
+    MakeFile(dir / "blank", std::string("\0\0\0abc\n", 7));
+    AddFilesOptions options;
+    options.itemId = 3;
+    options.useTitleFromContent = true;
+    std::vector<FileInfoRecord> added;
+    ASSERT_TRUE(AddFilesToNode(lib, {dir / "data", dir / "blank"}, options, added).Ok());
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].chTitle, "head");
+    CFileInfoSet set(FillIds(kLinksOfItemInOrder, {3}));
+    set.SetLibraryPath(lib);
+    ASSERT_EQ(set.OpenLibrary(), kStatusOk);
+    ASSERT_EQ(set.OpenRows(), kStatusOk);
+    ASSERT_EQ(set.MoveNext(), kStatusOk);
+    EXPECT_EQ(set.m_record.chTitle, "head");
+}
+
 TEST(AddFiles, DatesAreLocalOleDates) {
     const char* old = std::getenv("TZ");
     const std::string saved = old ? old : "";

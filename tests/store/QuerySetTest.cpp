@@ -133,14 +133,19 @@ TEST_F(LibraryTest, SelectStarBindsEveryColumnByPosition) {
     EXPECT_EQ(Titles(""), (std::vector<std::string>{"other", "Title"}));
 }
 
-TEST_F(LibraryTest, TextIsCutToItsWidthInCharacters) {
+TEST_F(LibraryTest, TextIsCutToItsWidthInCharactersButPathsStayWhole) {
     const std::string e = "\xC3\xA9";
     std::string longTitle;
     for (int i = 0; i < 250; ++i) {
         longTitle += e;
     }
+    // A cut path would name another file: a 4,000-byte path comes back whole.
+    std::string longPath;
+    while (longPath.size() < 4000) {
+        longPath += "/" + std::string(200, 'd') + e;
+    }
     const auto ids = Append({Link(1, longTitle, "", std::string(300, 'p')),
-                             Link(1, std::string(250, 't'), "", std::string(301, 'q'))});
+                             Link(1, std::string(250, 't'), "", longPath)});
 
     {
         CFileInfoSet set;
@@ -152,7 +157,7 @@ TEST_F(LibraryTest, TextIsCutToItsWidthInCharacters) {
         EXPECT_EQ(set.m_record.chPath, std::string(300, 'p'));
         ASSERT_EQ(set.MoveNext(), kStatusOk);
         EXPECT_EQ(set.m_record.chTitle, std::string(200, 't'));
-        EXPECT_EQ(set.m_record.chPath, std::string(300, 'q'));
+        EXPECT_EQ(set.m_record.chPath, longPath);
     }
 
     // A longer value stored by another program is cut when read.
@@ -164,6 +169,24 @@ TEST_F(LibraryTest, TextIsCutToItsWidthInCharacters) {
     ASSERT_EQ(again.OpenRows(), kStatusOk);
     ASSERT_EQ(again.MoveFirst(), kStatusOk);
     EXPECT_EQ(again.m_record.chExt, std::string(20, 'x'));
+}
+
+// A text field ends at its first NUL, stored and read.
+TEST_F(LibraryTest, TextFieldsEndAtTheirFirstNul) {
+    const auto ids = Append({Link(1, std::string("ab\0cd", 5), std::string("au\0th", 5), "/x")});
+    Exec("UPDATE FileInfo SET chKey = CAST(X'6B00657920' AS TEXT) WHERE nId = " +
+         std::to_string(ids[0]));
+    CFileInfoSet set(FillIds(kLinkById, {ids[0]}));
+    set.SetLibraryPath(m_path);
+    ASSERT_EQ(set.OpenLibrary(), kStatusOk);
+    ASSERT_EQ(set.OpenRows(), kStatusOk);
+    ASSERT_EQ(set.MoveFirst(), kStatusOk);
+    EXPECT_EQ(set.m_record.chTitle, "ab");
+    EXPECT_EQ(set.m_record.chKey, "k");
+    FileInfoRecord fitted;
+    fitted.chTitle = std::string("x\0y", 3);
+    FitToWidths(fitted);
+    EXPECT_EQ(fitted.chTitle, "x");
 }
 
 TEST_F(LibraryTest, RowsChangeThroughAResultWithAWhereClause) {

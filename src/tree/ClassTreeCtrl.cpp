@@ -59,6 +59,11 @@ CClassTreeCtrl::CClassTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
     });
 }
 
+CClassTreeCtrl::~CClassTreeCtrl() {
+    blockSignals(true);
+    DeleteAll();
+}
+
 NodeKind CClassTreeCtrl::KindOf(const QTreeWidgetItem* node) {
     return node == nullptr ? NodeKind::None
                            : static_cast<NodeKind>(node->data(0, kKindRole).toInt());
@@ -79,7 +84,7 @@ void CClassTreeCtrl::SetName(QTreeWidgetItem* node, const std::string& name) {
     node->setText(0, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
-QTreeWidgetItem* CClassTreeCtrl::AddNode(QTreeWidgetItem* parent, const TreeNode& node) {
+QTreeWidgetItem* CClassTreeCtrl::AddOne(QTreeWidgetItem* parent, const TreeNode& node) {
     auto* item = parent == nullptr ? new QTreeWidgetItem(this) : new QTreeWidgetItem(parent);
     SetName(item, node.name);
     item->setData(0, kKindRole, static_cast<int>(node.kind));
@@ -91,15 +96,47 @@ QTreeWidgetItem* CClassTreeCtrl::AddNode(QTreeWidgetItem* parent, const TreeNode
         flags |= Qt::ItemIsEditable;
     }
     item->setFlags(flags);
-    for (const TreeNode& child : node.children) {
-        AddNode(item, child);
-    }
     return item;
+}
+
+// The walks over the tree keep their own stacks: a damaged or odd library may nest
+// classes tens of thousands of levels deep, more than the call stack holds.
+QTreeWidgetItem* CClassTreeCtrl::AddNode(QTreeWidgetItem* parent, const TreeNode& node) {
+    QTreeWidgetItem* top = AddOne(parent, node);
+    std::vector<std::pair<const TreeNode*, QTreeWidgetItem*>> pending{{&node, top}};
+    while (!pending.empty()) {
+        const auto [source, item] = pending.back();
+        pending.pop_back();
+        for (const TreeNode& child : source->children) {
+            QTreeWidgetItem* made = AddOne(item, child);
+            if (!child.children.empty()) {
+                pending.emplace_back(&child, made);
+            }
+        }
+    }
+    return top;
+}
+
+void CClassTreeCtrl::DeleteAll() {
+    // Qt deletes an item's children from its own destructor, one call level per tree
+    // level; deleting every item after its children, from the bottom up, keeps that flat.
+    while (topLevelItemCount() > 0) {
+        QTreeWidgetItem* top = takeTopLevelItem(topLevelItemCount() - 1);
+        std::vector<QTreeWidgetItem*> order{top}; // parents before their children
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            for (int c = 0; c < order[i]->childCount(); ++c) {
+                order.push_back(order[i]->child(c));
+            }
+        }
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            delete *it;
+        }
+    }
 }
 
 void CClassTreeCtrl::LoadClassTree() {
     const QSignalBlocker blocker(this);
-    clear();
+    DeleteAll();
     m_nextItemId = 10;
     std::string text;
     const TreeTextRead read =
@@ -126,13 +163,28 @@ void CClassTreeCtrl::LoadClassTree() {
 
 TreeNode CClassTreeCtrl::ToNode(const QTreeWidgetItem* node,
                                 const QTreeWidgetItem* leaveOut) const {
+    const auto fill = [](const QTreeWidgetItem* from, TreeNode& to) {
+        to.name = NameOf(from);
+        to.kind = KindOf(from);
+        to.itemId = ItemIdOf(from);
+    };
     TreeNode out;
-    out.name = NameOf(node);
-    out.kind = KindOf(node);
-    out.itemId = ItemIdOf(node);
-    for (int i = 0; i < node->childCount(); ++i) {
-        if (node->child(i) != leaveOut) {
-            out.children.push_back(ToNode(node->child(i), leaveOut));
+    fill(node, out);
+    std::vector<std::pair<const QTreeWidgetItem*, TreeNode*>> pending{{node, &out}};
+    while (!pending.empty()) {
+        const auto [item, target] = pending.back();
+        pending.pop_back();
+        // Room for every child first, so that the pointers kept below stay valid.
+        target->children.reserve(static_cast<std::size_t>(item->childCount()));
+        for (int i = 0; i < item->childCount(); ++i) {
+            const QTreeWidgetItem* child = item->child(i);
+            if (child == leaveOut) {
+                continue;
+            }
+            fill(child, target->children.emplace_back());
+            if (child->childCount() > 0) {
+                pending.emplace_back(child, &target->children.back());
+            }
         }
     }
     return out;

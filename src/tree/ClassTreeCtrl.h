@@ -18,6 +18,7 @@ class CClassTreeCtrl : public QTreeWidget {
     Q_OBJECT
 public:
     explicit CClassTreeCtrl(QWidget* parent = nullptr);
+    ~CClassTreeCtrl() override;
 
     void SetService(CLibraryService* service) { m_service = service; }
     // Asked before Delete; the default asks the user.
@@ -64,6 +65,8 @@ protected:
 
 private:
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const TreeNode& node);
+    QTreeWidgetItem* AddOne(QTreeWidgetItem* parent, const TreeNode& node);
+    void DeleteAll();
     TreeNode ToNode(const QTreeWidgetItem* node, const QTreeWidgetItem* leaveOut = nullptr) const;
     void SetName(QTreeWidgetItem* node, const std::string& name);
     // Stores the tree; false (and the user told) when it could not be stored.

@@ -21,30 +21,51 @@ std::string ReadTextLine(const char* buffer, std::size_t length, std::size_t& po
     return line;
 }
 
-namespace {
+TreeNode::~TreeNode() {
+    // Children are taken apart one level at a time, so that a tree tens of thousands of
+    // levels deep does not take as many nested destructor calls.
+    std::vector<TreeNode> pending = std::move(children);
+    while (!pending.empty()) {
+        TreeNode node = std::move(pending.back());
+        pending.pop_back();
+        for (TreeNode& child : node.children) {
+            pending.push_back(std::move(child));
+        }
+        node.children.clear();
+    }
+}
 
-void Serialize(const TreeNode& node, std::string& out) {
+std::string SerializeNode(const TreeNode& node) {
+    // Depth first with a stack of its own: nesting is limited by memory, not by the stack.
+    std::string out;
+    struct Open {
+        const TreeNode* node;
+        std::size_t next;
+    };
+    std::vector<Open> open{{&node, 0}};
     out += '(';
     out += node.name;
     out += "\r\n";
-    for (const TreeNode& child : node.children) {
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (top.next == top.node->children.size()) {
+            out += ")\r\n";
+            open.pop_back();
+            continue;
+        }
+        const TreeNode& child = top.node->children[top.next++];
         if (child.kind == NodeKind::Item) {
             out += child.name;
             out += "\r\n";
             out += std::to_string(child.itemId);
             out += "\r\n";
         } else {
-            Serialize(child, out);
+            out += '(';
+            out += child.name;
+            out += "\r\n";
+            open.push_back({&child, 0});
         }
     }
-    out += ")\r\n";
-}
-
-} // namespace
-
-std::string SerializeNode(const TreeNode& node) {
-    std::string out;
-    Serialize(node, out);
     return out;
 }
 
@@ -143,13 +164,20 @@ TreeTextRead ReadClassTreeText(const std::string& libraryPath, std::string& text
     if (moved != kStatusOk) {
         return TreeTextRead::NoRow;
     }
-    const std::int32_t size = std::max<std::int32_t>(0, set.m_record.nSize);
-    text.assign(static_cast<std::size_t>(size), '\0');
-    std::size_t got = 0;
-    if (set.m_record.chData != nullptr) {
-        set.m_record.chData->Read(text.data(), text.size(), &got);
+    // nSize says how much to take, but only what is stored can be read: a damaged row
+    // claiming gigabytes must not reserve them.
+    const auto wanted = static_cast<std::size_t>(std::max<std::int32_t>(0, set.m_record.nSize));
+    text.clear();
+    char chunk[65536];
+    while (set.m_record.chData != nullptr && text.size() < wanted) {
+        const std::size_t ask = std::min(sizeof chunk, wanted - text.size());
+        std::size_t got = 0;
+        set.m_record.chData->Read(chunk, ask, &got);
+        text.append(chunk, got);
+        if (got < ask) {
+            break;
+        }
     }
-    text.resize(got);
     return TreeTextRead::Ok;
 }
 

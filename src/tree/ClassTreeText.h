@@ -19,6 +19,13 @@ struct TreeNode {
     NodeKind kind = NodeKind::Class;
     std::int32_t itemId = 0; // items only
     std::vector<TreeNode> children;
+
+    TreeNode() = default;
+    TreeNode(const TreeNode&) = default;
+    TreeNode(TreeNode&&) noexcept = default;
+    TreeNode& operator=(const TreeNode&) = default;
+    TreeNode& operator=(TreeNode&&) noexcept = default;
+    ~TreeNode(); // without recursion, whatever the depth
 };
 
 // The next line of buffer from position: bytes up to an LF or the end, every CR dropped; the

@@ -212,6 +212,28 @@ private slots:
             std::string("(Root\r\n(Again\r\nNew Item\r\n11\r\n(New Class1\r\n)\r\n)\r\n)\r\n"));
     }
 
+    // A library whose classes nest tens of thousands of levels deep opens, changes and
+    // closes: the tree's walks keep their own stacks.
+    void deepNestingOpensAndSaves() {
+        Fixture f;
+        constexpr int kDepth = 40000;
+        std::string text;
+        for (int i = 0; i < kDepth; ++i) {
+            text += "(c\r\n";
+        }
+        for (int i = 0; i < kDepth; ++i) {
+            text += ")\r\n";
+        }
+        StoreTreeText(f.folder / "FileInfo.fif", text);
+        CMainFrame& frame = f.Open();
+        CClassTreeCtrl* tree = frame.m_pClassTree;
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QVERIFY(frame.Execute(ID_FILE_NEW_ITEM)); // stores the whole text again
+        const std::string stored = StoredText(f.folder / "FileInfo.fif");
+        QCOMPARE(stored.size(), text.size() + std::string("New Item\r\n11\r\n").size());
+        f.frame.reset();
+    }
+
     // A delete is one transaction: when the tree text cannot be stored, the item stays in
     // the window and in the file, and so do its links.
     void deleteThatCannotStoreTheTreeKeepsItemAndLinks() {

@@ -176,3 +176,39 @@ TEST(ClassTreeText, StoredInTheLibraryFile) {
     EXPECT_EQ(set.m_record.nId, 0);
     EXPECT_NE(set.MoveNext(), kStatusOk); // one row only
 }
+
+// A damaged row that claims far more bytes than it holds gives what it holds, and does not
+// reserve what it claims.
+TEST(ClassTreeText, ASizeLargerThanTheStoredTextReadsWhatIsStored) {
+    TempDir dir;
+    const std::string lib = dir / "FileInfo.fif";
+    CopyTemplate("FileInfo1.fif", lib);
+    ASSERT_TRUE(WriteClassTreeText(lib, "(R\r\n)\r\n").Ok());
+    ExecSql(lib, "UPDATE ItemDir SET nSize = 2147483647");
+    std::string text;
+    ASSERT_EQ(ReadClassTreeText(lib, text), TreeTextRead::Ok);
+    EXPECT_EQ(text, "(R\r\n)\r\n");
+    EXPECT_LT(text.capacity(), std::size_t(1) << 20);
+    // A size smaller than the stored text cuts it there.
+    ExecSql(lib, "UPDATE ItemDir SET nSize = 3");
+    ASSERT_EQ(ReadClassTreeText(lib, text), TreeTextRead::Ok);
+    EXPECT_EQ(text, "(R\r");
+}
+
+// Very deep nesting is parsed, written and destroyed without running out of stack.
+TEST(ClassTreeText, DeepNestingRoundTrips) {
+    constexpr int kDepth = 200000;
+    std::string text;
+    for (int i = 0; i < kDepth; ++i) {
+        text += "(c\r\n";
+    }
+    text += "leaf\r\n7\r\n";
+    for (int i = 0; i < kDepth; ++i) {
+        text += ")\r\n";
+    }
+    {
+        const ParsedTree parsed = ParseClassTreeText(text);
+        ASSERT_EQ(parsed.roots.size(), 1u);
+        EXPECT_EQ(SerializeNode(parsed.roots[0]), text);
+    }
+}

@@ -1,8 +1,16 @@
 #include "library/LibraryService.h"
 
+#include "store/Provisioning.h"
 #include "store/QuerySets.h"
 #include "store/Statements.h"
 #include "store/WriteBatch.h"
+
+#include <QDateTime>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcLibrary, "tallowby.library")
 
@@ -28,6 +36,44 @@ Outcome CLibraryService::Logged(const char* what, Outcome outcome) const {
                   outcome.message.c_str());
     }
     return outcome;
+}
+
+Outcome CLibraryService::CheckLibrary() const {
+    CFileInfoSet links;
+    CBookSet bookmarks;
+    CItemDirSet tree;
+    for (CRowSet* set : std::initializer_list<CRowSet*>{&links, &bookmarks, &tree}) {
+        set->SetLibraryPath(m_libraryPath);
+        if (Outcome opened = Open(*set); !opened.Ok()) {
+            return Logged("checking the library", std::move(opened));
+        }
+    }
+    return Outcome::Success();
+}
+
+Outcome CLibraryService::StartNewLibrary(const std::string& templatePath, std::string& keptAs) {
+    struct stat st {};
+    if (stat(templatePath.c_str(), &st) != 0) {
+        return Logged("starting a new library",
+                      Outcome::Failure(kStatusFail, templatePath + ": " + std::strerror(errno)));
+    }
+    const std::string stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    keptAs = m_libraryPath + ".unusable-" + stamp;
+    for (int n = 2; stat(keptAs.c_str(), &st) == 0; ++n) {
+        keptAs = m_libraryPath + ".unusable-" + stamp + "-" + std::to_string(n);
+    }
+    if (std::rename(m_libraryPath.c_str(), keptAs.c_str()) != 0 && errno != ENOENT) {
+        return Logged("starting a new library",
+                      Outcome::Failure(kStatusFail, m_libraryPath + ": " + std::strerror(errno)));
+    }
+    if (!CopyFileNoOverwrite(templatePath, m_libraryPath)) {
+        return Logged("starting a new library",
+                      Outcome::Failure(kStatusFail, "the template " + templatePath +
+                                                        " could not be copied to " +
+                                                        m_libraryPath));
+    }
+    return CheckLibrary();
 }
 
 TreeTextRead CLibraryService::ReadClassTree(std::string& text, Outcome* outcome) const {

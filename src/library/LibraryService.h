@@ -26,6 +26,14 @@ public:
 
     const std::string& LibraryPath() const { return m_libraryPath; }
 
+    // Whether the library file can be used: it opens as a database and holds the three
+    // tables with their columns. Reads only; the file is never changed here.
+    Outcome CheckLibrary() const;
+    // Puts a new library in place of an unusable one, when the user asks for it: the old
+    // file is kept beside it under a new name (keptAs), and a copy of templatePath takes
+    // its place.
+    Outcome StartNewLibrary(const std::string& templatePath, std::string& keptAs);
+
     // The class tree text of the library (NoRow for a library that has none yet).
     TreeTextRead ReadClassTree(std::string& text, Outcome* outcome = nullptr) const;
     // Stores the whole class tree text; announces it on success.

@@ -19,6 +19,7 @@
 #include "tree/ClassTreeController.h"
 #include "tree/ClassTreeCtrl.h"
 #include "tree/DirectoryPage.h"
+#include "ui/AppTitle.h"
 #include "ui/CoolTabCtrl.h"
 #include "ui/FailureReport.h"
 #include "ui/Pictures.h"
@@ -30,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
@@ -80,6 +82,9 @@ bool CMainFrame::Create() {
     m_commands = new CCommandRegistry(this);
     m_frameCommands = new CFrameController(*m_commands, *this, *m_platform.shell, m_folder, this);
     m_frameCommands->SetWebpage(m_webpage);
+    if (const Outcome usable = m_service->CheckLibrary(); !usable.Ok()) {
+        OfferNewLibrary(usable.message);
+    }
 
     BuildActions();
     BuildToolBar();
@@ -111,6 +116,32 @@ bool CMainFrame::Create() {
     UpdateCommandUi();
     UpdateLockPanes();
     return true;
+}
+
+void CMainFrame::OfferNewLibrary(const std::string& reason) {
+    const QString path = QString::fromStdString(m_strLibraryPath);
+    const QString question =
+        QStringLiteral("The library file %1 cannot be used:\n%2\n\nThe file is left as it is. "
+                       "Start a new, empty library? The unusable file is then kept beside it "
+                       "under another name, to be loaded or repaired later.")
+            .arg(path, QString::fromStdString(reason));
+    const bool startNew =
+        m_askNewLibrary
+            ? m_askNewLibrary(question)
+            : QMessageBox::warning(this, AppTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                   QMessageBox::No) == QMessageBox::Yes;
+    if (!startNew) {
+        return;
+    }
+    std::string keptAs;
+    const Outcome outcome = m_service->StartNewLibrary(m_folder + kLibraryTemplateName, keptAs);
+    if (!outcome.Ok()) {
+        ShowFailure(this, QStringLiteral("A new library could not be started."), outcome.message);
+        return;
+    }
+    // Said in the status bar once it exists, until the next prompt replaces it.
+    m_startupNote = QStringLiteral("A new library was started; the unusable file is kept as %1")
+                        .arg(QString::fromStdString(keptAs));
 }
 
 void CMainFrame::SetWebpage(const QString& address) {
@@ -185,7 +216,7 @@ void CMainFrame::BuildStatusBar() {
             bar->showMessage(QString::fromLatin1(kIdlePrompt));
         }
     });
-    bar->showMessage(QString::fromLatin1(kIdlePrompt));
+    bar->showMessage(m_startupNote.isEmpty() ? QString::fromLatin1(kIdlePrompt) : m_startupNote);
     const char* names[3] = {"CAP", "NUM", "SCRL"};
     for (int i = 0; i < 3; ++i) {
         auto* pane = new QLabel(this);

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,8 +43,15 @@ public:
     CMainFrame(std::string programFolder, std::shared_ptr<QSettings> settings, CPlatform& platform);
     ~CMainFrame() override;
 
-    // Builds the window. False when a part it cannot do without failed.
+    // Builds the window. False when a part it cannot do without failed. A library file
+    // that cannot be used is named to the user with the reason, and replaced by a new
+    // one only when the user says so (the old file is kept under another name).
     bool Create();
+
+    // Asks whether to start a new library in place of an unusable one; the default asks
+    // in a message box. Set before Create.
+    using LibraryQuestion = std::function<bool(const QString& question)>;
+    void SetUnusableLibraryQuestion(LibraryQuestion ask) { m_askNewLibrary = std::move(ask); }
 
     // Shows the window maximized and in front (a second start, the hot key).
     void ShowInFront();
@@ -84,11 +92,14 @@ private:
     void BuildWorkspace();
     void UpdateLockPanes();
     void SaveBarLayout();
+    void OfferNewLibrary(const std::string& reason);
 
     std::string m_folder;
     std::shared_ptr<QSettings> m_settings;
     CPlatform& m_platform;
     QString m_webpage;
+    LibraryQuestion m_askNewLibrary;
+    QString m_startupNote;
 
     CLibraryService* m_service = nullptr;
     CCommandRegistry* m_commands = nullptr;

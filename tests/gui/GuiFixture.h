@@ -42,9 +42,14 @@ struct Fixture {
         WriteFile(folder / "DataSet.ini", dataSet);
     }
 
-    CMainFrame& Open() {
+    // ask answers the question about an unusable library (never asked: fails the test).
+    CMainFrame& Open(CMainFrame::LibraryQuestion ask = {}) {
         frame.reset();
         frame = std::make_unique<CMainFrame>(folder.Path(), Settings(), *platform);
+        frame->SetUnusableLibraryQuestion(ask ? std::move(ask) : [](const QString& q) {
+            qFatal("unexpected question: %s", qPrintable(q));
+            return false;
+        });
         if (!frame->Create()) {
             qFatal("frame not created");
         }

@@ -10,6 +10,7 @@
 #include "commands/CommandRegistry.h"
 #include "commands/CommandTable.h"
 #include "gui/GuiFixture.h"
+#include "library/LibraryService.h"
 #include "links/LinkListCtrl.h"
 #include "shell/MainFrame.h"
 #include "store/QuerySets.h"
@@ -194,6 +195,47 @@ private slots:
         QCOMPARE(f.Shell().openedUrls[0].toLocalFile(),
                  QString::fromStdString(f.folder / "Help.htm"));
         QCOMPARE(f.Shell().openedUrls[1], QUrl(QStringLiteral("https://example.org/t/")));
+    }
+
+    // A library file that cannot be used is named with the reason and left untouched; a
+    // new one takes its place only when the user says so, and the old one is kept.
+    void unusableLibraryIsNamedAndKept() {
+        struct Case {
+            const char* name;
+            std::function<void(const std::string&)> damage;
+            const char* reason;
+        };
+        const Case cases[] = {
+            {"not a database", [](const std::string& p) { WriteFile(p, "plain text\n"); },
+             "not a database"},
+            {"truncated", [](const std::string& p) { WriteFile(p, ReadFile(p).substr(0, 1000)); },
+             ""},
+            {"table missing", [](const std::string& p) { ExecSql(p, "DROP TABLE Book"); },
+             "Book is missing"},
+        };
+        for (const Case& c : cases) {
+            Fixture f;
+            const std::string lib = f.folder / "FileInfo.fif";
+            c.damage(lib);
+            const std::string damaged = ReadFile(lib);
+            QString asked;
+            f.Open([&](const QString& question) {
+                asked = question;
+                return false;
+            });
+            QVERIFY2(asked.contains(QString::fromStdString(lib)), c.name);
+            QVERIFY2(asked.contains(QString::fromLatin1(c.reason)), qPrintable(asked));
+            QVERIFY2(ReadFile(lib) == damaged, c.name); // left as it was
+
+            // Yes: a new library; the damaged bytes are kept under another name.
+            CMainFrame& frame = f.Open([](const QString&) { return true; });
+            QCOMPARE(frame.m_pClassTree->topLevelItemCount(), 1);
+            QVERIFY(frame.Library().CheckLibrary().Ok());
+            const QString note = frame.statusBar()->currentMessage();
+            QVERIFY2(note.contains(QStringLiteral("kept as")), qPrintable(note));
+            const std::string keptAs = note.section(QStringLiteral("kept as "), 1).toStdString();
+            QVERIFY2(ReadFile(keptAs) == damaged, keptAs.c_str());
+        }
     }
 
     void accessibleNames() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "links/CharsetLabels.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -30,8 +32,20 @@ std::string HtmlDocumentTitle(std::string_view page);
 // bytes follow; leading white space removed, trailing kept. Lines end at LF; CRs are dropped.
 std::string FirstTextLine(std::string_view text);
 
-// The page's bytes as UTF-8, decoded from the given charset label (WHATWG names, as a
-// <meta> gives them); undecodable bytes become U+FFFD.
+// The page's bytes as UTF-8, decoded from the given charset label (a label as a <meta>
+// gives it); an unknown label reads the bytes as UTF-8 when valid, else as windows-1252.
+// Undecodable bytes become U+FFFD.
 std::string DecodeToUtf8(std::string_view bytes, const std::string& charsetLabel);
+
+// Finds the iconv converter for an encoding; a stand-in lets a test play a system whose iconv
+// lacks converters.
+using IconvNameLookup = const char* (*)(std::string_view encoding);
+
+// The bytes as UTF-8, decoded from an encoding by its name (EncodingForLabel's result, such
+// as "windows-1254"). UTF-8, UTF-16, windows-1252 and the like never need iconv; for the rest,
+// a converter iconv cannot open leaves ASCII as it is and each other byte U+FFFD.
+std::string DecodeEncoding(std::string_view bytes, std::string_view encoding,
+                           IconvNameLookup iconvName = IconvNameForEncoding);
+
 // The charset label a page declares in its first 1024 bytes, or empty.
 std::string DeclaredCharset(std::string_view page);

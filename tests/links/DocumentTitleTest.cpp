@@ -1,0 +1,188 @@
+#include "links/DocumentTitle.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct PageCase {
+    const char* what;
+    std::string page;
+    std::string title;
+};
+
+bool IsValidUtf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t n = b < 0x80                 ? 1
+                        : b >= 0xC2 && b <= 0xDF ? 2
+                        : b >= 0xE0 && b <= 0xEF ? 3
+                        : b >= 0xF0 && b <= 0xF4 ? 4
+                                                 : 0;
+        if (n == 0 || i + n > s.size()) {
+            return false;
+        }
+        char32_t cp = n == 1 ? b : b & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + k]);
+            if ((c & 0xC0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        const char32_t min[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < min[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+void ExpectTitles(const PageCase* begin, const PageCase* end) {
+    for (const PageCase* c = begin; c != end; ++c) {
+        const std::string title = HtmlDocumentTitle(c->page);
+        EXPECT_EQ(title, c->title) << c->what;
+        EXPECT_TRUE(IsValidUtf8(title)) << c->what;
+    }
+}
+
+} // namespace
+
+// Labels name the encodings of the web's own table, which for several labels is another
+// encoding than the converter of the same name.
+TEST(HtmlTitleCharset, LabelsNameTheWebsEncodings) {
+    const PageCase cases[] = {
+        // 0x80 and 0x9F are the euro sign and Y-diaeresis in windows-1254, C1 controls in
+        // ISO-8859-9.
+        {"iso-8859-9 is windows-1254", "<meta charset=iso-8859-9><title>\x80\x9F\xFD</title>",
+         "\xE2\x82\xAC\xC5\xB8\xC4\xB1"},
+        {"latin5 is windows-1254", "<meta charset=latin5><title>\x80</title>", "\xE2\x82\xAC"},
+        // 0x80 is the euro sign in windows-1252 and a C1 control in ISO-8859-1.
+        {"iso-8859-1 is windows-1252", "<meta charset=iso-8859-1><title>\x80\x93</title>",
+         "\xE2\x82\xAC\xE2\x80\x9C"},
+        {"us-ascii is windows-1252", "<meta charset=us-ascii><title>caf\xE9 \x99</title>",
+         "caf\xC3\xA9 \xE2\x84\xA2"},
+        {"latin1 is windows-1252", "<meta charset=LATIN1><title>\x85</title>", "\xE2\x80\xA6"},
+        {"tis-620 is windows-874", "<meta charset=tis-620><title>\x80\xA1</title>",
+         "\xE2\x82\xAC\xE0\xB8\x81"},
+        {"x-sjis is Shift_JIS", "<meta charset=x-sjis><title>\x93\xFA\x96\x7B</title>",
+         "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"gb2312 is GBK", "<meta charset=gb2312><title>\xD6\xD0\xCE\xC4</title>",
+         "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"euc-kr reaches the Windows extension",
+         "<meta charset=ks_c_5601-1987><title>\x81\x41</title>", "\xEA\xB0\x82"},
+        {"label with white space and case", "<meta charset=' KOI8-R '><title>\xC1</title>",
+         "\xD0\xB0"},
+        // The replacement encoding: the whole page is one U+FFFD, so there is no title.
+        {"iso-2022-kr is replacement", "<meta charset=iso-2022-kr><title>plain</title>", ""},
+        {"hz-gb-2312 is replacement", "<meta charset=hz-gb-2312><title>plain</title>", ""},
+        // Unknown labels are ignored: the bytes are then read as UTF-8 when valid.
+        {"unknown label", "<meta charset=latin-1><title>\xC3\xA9</title>", "\xC3\xA9"},
+        {"unknown label, invalid UTF-8", "<meta charset=8859-1><title>\xE9</title>", "\xC3\xA9"},
+        {"iconv-only label", "<meta charset=cp850><title>\xC3\xA9</title>", "\xC3\xA9"},
+        // A page that names UTF-16 in ASCII is not UTF-16.
+        {"utf-16 label means UTF-8", "<meta charset=utf-16><title>\xC3\xA9</title>", "\xC3\xA9"},
+        {"utf-16be label means UTF-8", "<meta charset=utf-16be><title>\xC3\xA9 \xE9</title>",
+         "\xC3\xA9 \xEF\xBF\xBD"},
+        {"x-user-defined means windows-1252", "<meta charset=x-user-defined><title>\x80</title>",
+         "\xE2\x82\xAC"},
+        // A byte order mark outranks any declaration.
+        {"BOM over meta", "\xEF\xBB\xBF<meta charset=windows-1252><title>\xC3\xA9</title>",
+         "\xC3\xA9"},
+        {"UTF-16BE BOM", std::string("\xFE\xFF\0<\0t\0i\0t\0l\0e\0>\xD8\x3D\xDE\x00", 20),
+         "\xF0\x9F\x98\x80"},
+        {"UTF-16LE lone surrogate", std::string("\xFF\xFE<\0t\0i\0t\0l\0e\0>\0\x00\xD8x\0", 20),
+         "\xEF\xBF\xBDx"},
+    };
+    ExpectTitles(std::begin(cases), std::end(cases));
+}
+
+// The decoders follow the browsers' tables where glibc's converters differ from them, and
+// replace bad input as the browsers' decoders do.
+TEST(HtmlTitleCharset, DecodersFollowTheBrowsers) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        // Bytes Windows leaves unassigned in 0x80-0x9F are the C1 controls of the same value.
+        {"windows-1252", "a\x81\x8D\x90z", "a\xC2\x81\xC2\x8D\xC2\x90z"},
+        {"cp1250", "\x81\x8A\x98", "\xC2\x81\xC5\xA0\xC2\x98"},
+        {"windows-1253", "\xAA", "\xEF\xBF\xBD"}, // unassigned beyond 0x9F stays so
+        {"windows-1255", "\xCA", "\xD6\xBA"},
+        {"windows-1258", "a\xCC", "a\xCC\x80"}, // not composed into one character
+        {"koi8-u", "\xAE\xBE", "\xD1\x9E\xD0\x8E"},
+        {"mac", "\xC6\xF0", "\xE2\x88\x86\xEF\xA3\xBF"},
+        {"x-mac-ukrainian", "\xFF", "\xE2\x82\xAC"},
+        {"gbk", "\x80", "\xE2\x82\xAC"},
+        {"x-user-defined", "a\x80\xFF", "a\xEF\x9E\x80\xEF\x9F\xBF"},
+        {"iso-2022-kr", "anything", "\xEF\xBF\xBD"},
+        {"iso-2022-kr", "", ""},
+        // UTF-8: one U+FFFD for each maximal invalid sequence.
+        {"utf-8", "a\xE2\x82z", "a\xEF\xBF\xBDz"},
+        {"utf-8", "\xF0\x9F\x98", "\xEF\xBF\xBD"},
+        {"utf-8", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // a surrogate
+        {"utf-8", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // overlong
+        {"utf-8", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"utf-8", "ok \xC3\xA9", "ok \xC3\xA9"},
+        // UTF-16: a lone surrogate is one U+FFFD, an odd last byte another.
+        {"utf-16le", std::string("\x00\xD8x\0\x3D\xD8\x00\xDEy", 9),
+         "\xEF\xBF\xBDx\xF0\x9F\x98\x80\xEF\xBF\xBD"},
+        {"utf-16be", std::string("\xDC\x00\0x", 4), "\xEF\xBF\xBDx"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecodeToUtf8(c.bytes, c.label), c.text) << c.label << " " << c.bytes;
+    }
+}
+
+// Without a converter in iconv a page still decodes, once: windows-1252 from its own table,
+// anything else with U+FFFD for each byte beyond ASCII.
+TEST(HtmlTitleCharset, MissingConverterFallsBackWithoutRecursion) {
+    const auto none = [](std::string_view) -> const char* { return "NO-SUCH-CONVERTER"; };
+    EXPECT_EQ(DecodeEncoding("caf\xE9 \x80\x81", "windows-1252", none),
+              "caf\xC3\xA9 \xE2\x82\xAC\xC2\x81");
+    EXPECT_EQ(DecodeEncoding("ab\x93\xFA", "Shift_JIS", none), "ab\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(DecodeEncoding("a\xC1", "KOI8-R", none), "a\xEF\xBF\xBD");
+    EXPECT_EQ(DecodeEncoding("\xC3\xA9", "UTF-8", none), "\xC3\xA9");
+    // An unknown label reaches no converter at all.
+    EXPECT_EQ(DecodeToUtf8("caf\xE9", "no-such-label"), "caf\xC3\xA9");
+}
+
+TEST(HtmlTitleCharset, LabelTable) {
+    struct Case {
+        const char* label;
+        const char* encoding;
+    };
+    const Case cases[] = {
+        {"utf8", "UTF-8"},
+        {"unicode20utf8", "UTF-8"},
+        {" \tLatin1\n", "windows-1252"},
+        {"ascii", "windows-1252"},
+        {"iso-8859-9", "windows-1254"},
+        {"iso-8859-11", "windows-874"},
+        {"iso-8859-8-i", "ISO-8859-8-I"},
+        {"sun_eu_greek", "ISO-8859-7"},
+        {"x-sjis", "Shift_JIS"},
+        {"windows-31j", "Shift_JIS"},
+        {"gb2312", "GBK"},
+        {"gb18030", "gb18030"},
+        {"big5-hkscs", "Big5"},
+        {"windows-949", "EUC-KR"},
+        {"csiso2022kr", "replacement"},
+        {"iso-2022-cn-ext", "replacement"},
+        {"utf-16", "UTF-16LE"},
+        {"unicodefffe", "UTF-16BE"},
+        {"x-user-defined", "x-user-defined"},
+        {"x-mac-ukrainian", "x-mac-cyrillic"},
+        {"latin-1", ""},
+        {"cp850", ""},
+        {"", ""},
+        {"utf-8x", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncodingForLabel(c.label), c.encoding) << c.label;
+    }
+}

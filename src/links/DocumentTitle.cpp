@@ -337,6 +337,199 @@ std::string AsDeclared(std::string encoding) {
     return encoding;
 }
 
+// The prescan over the first 1024 bytes of a page. Running out of bytes anywhere ends it
+// without a result, as a browser's does.
+class Prescan {
+public:
+    explicit Prescan(std::string_view page) : m_b(page.substr(0, 1024)) {}
+
+    std::string Run() {
+        for (m_pos = 0; m_pos < m_b.size(); ++m_pos) {
+            if (StartsWith("<!--")) {
+                // "<!-->" closes itself: the dashes of the opening count.
+                const std::size_t end = m_b.find("-->", m_pos + 2);
+                if (end == std::string_view::npos) {
+                    return {};
+                }
+                m_pos = end + 2;
+            } else if (StartsWithNoCase("<meta") && m_pos + 5 < m_b.size() &&
+                       (IsSpace(m_b[m_pos + 5]) || m_b[m_pos + 5] == '/')) {
+                m_pos += 5;
+                std::string charset;
+                if (!Meta(charset)) {
+                    return {};
+                }
+                if (!charset.empty()) {
+                    return AsDeclared(charset);
+                }
+            } else if (m_b[m_pos] == '<' && m_pos + 1 < m_b.size() &&
+                       (IsAlpha(m_b[m_pos + 1]) ||
+                        (m_b[m_pos + 1] == '/' && m_pos + 2 < m_b.size() &&
+                         IsAlpha(m_b[m_pos + 2])))) {
+                while (m_pos < m_b.size() && !IsSpace(m_b[m_pos]) && m_b[m_pos] != '>') {
+                    ++m_pos;
+                }
+                std::string name;
+                std::string value;
+                int found = 0;
+                while ((found = Attribute(name, value)) == 1) {
+                }
+                if (found < 0) {
+                    return {};
+                }
+            } else if (StartsWith("<!") || StartsWith("</") || StartsWith("<?")) {
+                const std::size_t end = m_b.find('>', m_pos + 1);
+                if (end == std::string_view::npos) {
+                    return {};
+                }
+                m_pos = end;
+            }
+        }
+        return {};
+    }
+
+private:
+    static bool IsSpace(char c) { return IsAsciiSpace(c); }
+    static bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+    static char LowerAscii(char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+
+    bool StartsWith(std::string_view s) const { return m_b.substr(m_pos, s.size()) == s; }
+    bool StartsWithNoCase(std::string_view s) const {
+        if (m_b.size() - m_pos < s.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (LowerAscii(m_b[m_pos + i]) != s[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The attributes of a <meta>, m_pos after its name; false when the bytes run out. The
+    // encoding found, if any, is left in charset.
+    bool Meta(std::string& charset) {
+        std::vector<std::string> seen;
+        bool gotPragma = false;
+        enum class Pragma { Unset, Needed, NotNeeded } needPragma = Pragma::Unset;
+        bool charsetKnown = false; // a charset attribute or content gave a result, maybe none
+        std::string name;
+        std::string value;
+        int found = 0;
+        while ((found = Attribute(name, value)) == 1) {
+            if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
+                continue;
+            }
+            seen.push_back(name);
+            if (name == "http-equiv") {
+                gotPragma = gotPragma || value == "content-type";
+            } else if (name == "content") {
+                const std::string fromContent = CharsetFromContentType(value);
+                if (!fromContent.empty() && !charsetKnown) {
+                    charset = fromContent;
+                    charsetKnown = true;
+                    needPragma = Pragma::Needed;
+                }
+            } else if (name == "charset") {
+                charset = EncodingForLabel(value);
+                charsetKnown = true;
+                needPragma = Pragma::NotNeeded;
+            }
+        }
+        if (found < 0) {
+            return false;
+        }
+        if (needPragma == Pragma::Unset || (needPragma == Pragma::Needed && !gotPragma)) {
+            charset.clear();
+        }
+        return true;
+    }
+
+    // Reads one attribute at m_pos into name and value (both lower case): 1 when one was
+    // read, 0 at the tag's ">", -1 when the bytes ran out.
+    int Attribute(std::string& name, std::string& value) {
+        name.clear();
+        value.clear();
+        const auto at = [&]() -> int {
+            return m_pos < m_b.size() ? static_cast<unsigned char>(m_b[m_pos]) : -1;
+        };
+        while (at() >= 0 && (IsSpace(static_cast<char>(at())) || at() == '/')) {
+            ++m_pos;
+        }
+        if (at() < 0) {
+            return -1;
+        }
+        if (at() == '>') {
+            return 0;
+        }
+        for (;; ++m_pos) {
+            const int c = at();
+            if (c < 0) {
+                return -1;
+            }
+            if (c == '=' && !name.empty()) {
+                ++m_pos;
+                break;
+            }
+            if (IsSpace(static_cast<char>(c))) {
+                while (at() >= 0 && IsSpace(static_cast<char>(at()))) {
+                    ++m_pos;
+                }
+                if (at() < 0) {
+                    return -1;
+                }
+                if (at() != '=') {
+                    return 1; // a name without a value; this byte starts the next one
+                }
+                ++m_pos;
+                break;
+            }
+            if (c == '/' || c == '>') {
+                return 1;
+            }
+            name += LowerAscii(static_cast<char>(c));
+        }
+        while (at() >= 0 && IsSpace(static_cast<char>(at()))) {
+            ++m_pos;
+        }
+        const int first = at();
+        if (first < 0) {
+            return -1;
+        }
+        if (first == '"' || first == '\'') {
+            for (++m_pos;; ++m_pos) {
+                const int c = at();
+                if (c < 0) {
+                    return -1;
+                }
+                if (c == first) {
+                    ++m_pos;
+                    return 1;
+                }
+                value += LowerAscii(static_cast<char>(c));
+            }
+        }
+        if (first == '>') {
+            return 1;
+        }
+        for (;; ++m_pos) {
+            const int c = at();
+            if (c < 0) {
+                return -1;
+            }
+            if (IsSpace(static_cast<char>(c)) || c == '>') {
+                return 1;
+            }
+            value += LowerAscii(static_cast<char>(c));
+        }
+    }
+
+    std::string_view m_b;
+    std::size_t m_pos = 0;
+};
+
 bool IsHtmlElement(const GumboNode* node, GumboTag tag) {
     return node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == tag &&
            node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML;
@@ -426,48 +619,54 @@ std::string DecodeToUtf8(std::string_view bytes, const std::string& charsetLabel
     return DecodeEncoding(bytes, encoding);
 }
 
-std::string DeclaredCharset(std::string_view page) {
-    // A reduced form of the HTML prescan: <meta charset=...> or a content attribute
-    // holding "charset=", within the first 1024 bytes.
-    const std::string head = Lower(std::string(page.substr(0, 1024)));
-    std::size_t at = 0;
-    while ((at = head.find("<meta", at)) != std::string::npos) {
-        const std::size_t end = head.find('>', at);
-        const std::string tag =
-            head.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at += 5;
-        std::size_t c = tag.find("charset");
-        if (c == std::string::npos) {
-            continue;
+std::string CharsetFromContentType(std::string_view content) {
+    const std::string lower = Lower(std::string(content));
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t found = lower.find("charset", pos);
+        if (found == std::string::npos) {
+            return {};
         }
-        c += 7;
-        while (c < tag.size() && IsAsciiSpace(tag[c])) {
-            ++c;
+        pos = found + 7;
+        while (pos < lower.size() && IsAsciiSpace(lower[pos])) {
+            ++pos;
         }
-        if (c >= tag.size() || tag[c] != '=') {
-            continue;
+        if (pos < lower.size() && lower[pos] == '=') {
+            break;
         }
-        ++c;
-        while (c < tag.size() && (IsAsciiSpace(tag[c]) || tag[c] == '"' || tag[c] == '\'')) {
-            ++c;
-        }
-        std::size_t e = c;
-        while (e < tag.size() && !IsAsciiSpace(tag[e]) && tag[e] != '"' && tag[e] != '\'' &&
-               tag[e] != ';' && tag[e] != '/' && tag[e] != '>') {
-            ++e;
-        }
-        if (e > c) {
-            return tag.substr(c, e - c);
-        }
+        // Not "charset=": look again from here.
     }
-    return {};
+    ++pos;
+    while (pos < lower.size() && IsAsciiSpace(lower[pos])) {
+        ++pos;
+    }
+    if (pos >= lower.size()) {
+        return {};
+    }
+    const char quote = lower[pos];
+    if (quote == '"' || quote == '\'') {
+        const std::size_t end = lower.find(quote, pos + 1);
+        if (end == std::string::npos) {
+            return {};
+        }
+        return EncodingForLabel(content.substr(pos + 1, end - pos - 1));
+    }
+    std::size_t end = pos;
+    while (end < lower.size() && !IsAsciiSpace(lower[end]) && lower[end] != ';') {
+        ++end;
+    }
+    return EncodingForLabel(content.substr(pos, end - pos));
+}
+
+std::string DeclaredCharset(std::string_view page) {
+    return Prescan(page).Run();
 }
 
 std::string HtmlDocumentTitle(std::string_view page) {
     std::string encoding;
     page = SkipBom(page, encoding);
     if (encoding.empty()) {
-        encoding = AsDeclared(EncodingForLabel(DeclaredCharset(page)));
+        encoding = DeclaredCharset(page);
     }
     if (encoding.empty()) {
         encoding = ValidUtf8(page) ? "UTF-8" : "windows-1252";

@@ -47,5 +47,10 @@ using IconvNameLookup = const char* (*)(std::string_view encoding);
 std::string DecodeEncoding(std::string_view bytes, std::string_view encoding,
                            IconvNameLookup iconvName = IconvNameForEncoding);
 
-// The charset label a page declares in its first 1024 bytes, or empty.
+// The encoding a page declares in its first 1024 bytes, found as a browser's prescan finds
+// it (comments and other tags skipped, <meta> attributes parsed); empty when none. A UTF-16
+// declaration gives UTF-8 and x-user-defined gives windows-1252, as the bytes read as ASCII.
 std::string DeclaredCharset(std::string_view page);
+
+// The encoding named by a <meta> content attribute ("text/html; charset=koi8-r"), or empty.
+std::string CharsetFromContentType(std::string_view content);

@@ -99,6 +99,51 @@ TEST(HtmlTitleCharset, LabelsNameTheWebsEncodings) {
     ExpectTitles(std::begin(cases), std::end(cases));
 }
 
+// The prescan reads markup as a browser's does, not by searching for "charset".
+TEST(HtmlTitleCharset, PrescanReadsTagsAndAttributes) {
+    const std::string title = "<title>\xE0\xEB</title>"; // "\u0430\u043B" in windows-1251
+    const PageCase cases[] = {
+        {"comment hides a meta",
+         "<!-- <meta charset=koi8-r> --><meta charset=windows-1251>" + title, "\xD0\xB0\xD0\xBB"},
+        {"shortest comment", "<!--><meta charset=windows-1251>" + title, "\xD0\xB0\xD0\xBB"},
+        {"content without http-equiv ignored",
+         "<meta content='text/html; charset=windows-1251'><title>\xC3\xA9</title>", "\xC3\xA9"},
+        {"http-equiv content-type honoured",
+         "<meta http-equiv=Content-Type content=\"text/html;charset='windows-1251'\">" + title,
+         "\xD0\xB0\xD0\xBB"},
+        {"http-equiv after content",
+         "<META CONTENT='text/html; charset=windows-1251' "
+         "HTTP-EQUIV='content-type'>" +
+             title,
+         "\xD0\xB0\xD0\xBB"},
+        {"other http-equiv",
+         "<meta http-equiv=refresh content='0; charset=windows-1251'>"
+         "<title>\xC3\xA9</title>",
+         "\xC3\xA9"},
+        {"charset attribute beats content",
+         "<meta http-equiv=content-type content='charset=koi8-r' charset=windows-1251>" + title,
+         "\xD0\xB0\xD0\xBB"},
+        {"first of repeated attributes", "<meta charset=windows-1251 charset=koi8-r>" + title,
+         "\xD0\xB0\xD0\xBB"},
+        {"slash before attributes", "<meta/charset=windows-1251>" + title, "\xD0\xB0\xD0\xBB"},
+        {"no meta without a space", "<metacharset=windows-1251><title>\xC3\xA9</title>",
+         "\xC3\xA9"},
+        {"charset inside another tag's attribute",
+         "<p title='<meta charset=windows-1251>'><title>\xC3\xA9</title>", "\xC3\xA9"},
+        {"end tag's attributes skipped",
+         "</p charset='<meta charset=windows-1251>'><title>\xC3\xA9</title>", "\xC3\xA9"},
+        {"processing instruction skipped",
+         "<?x <meta charset=windows-1251>?><title>\xC3\xA9</title>", "\xC3\xA9"},
+        {"unknown label then a known one",
+         "<meta charset=bogus><meta charset=windows-1251>" + title, "\xD0\xB0\xD0\xBB"},
+        {"unmatched quote in content",
+         "<meta http-equiv=content-type content='charset=\"windows-1251'>"
+         "<title>\xC3\xA9</title>",
+         "\xC3\xA9"},
+    };
+    ExpectTitles(std::begin(cases), std::end(cases));
+}
+
 // The decoders follow the browsers' tables where glibc's converters differ from them, and
 // replace bad input as the browsers' decoders do.
 TEST(HtmlTitleCharset, DecodersFollowTheBrowsers) {

@@ -566,8 +566,39 @@ const GumboNode* FindTitle(const GumboNode* node) {
     return nullptr;
 }
 
+// The encoding the first <meta> that names one gives, in the order the tree builder met
+// them; a <meta> in a template was met too.
+std::string FirstMetaEncoding(const GumboNode* node) {
+    if (IsHtmlElement(node, GUMBO_TAG_META)) {
+        const GumboVector* attrs = &node->v.element.attributes;
+        if (const GumboAttribute* charset = gumbo_get_attribute(attrs, "charset")) {
+            std::string encoding = EncodingForLabel(charset->value);
+            if (!encoding.empty()) {
+                return encoding;
+            }
+        }
+        const GumboAttribute* equiv = gumbo_get_attribute(attrs, "http-equiv");
+        const GumboAttribute* content = gumbo_get_attribute(attrs, "content");
+        if (equiv && content && Lower(equiv->value) == "content-type") {
+            return CharsetFromContentType(content->value);
+        }
+        return {};
+    }
+    if (const GumboVector* children = ChildrenOf(node)) {
+        for (unsigned i = 0; i < children->length; ++i) {
+            std::string encoding =
+                FirstMetaEncoding(static_cast<const GumboNode*>(children->data[i]));
+            if (!encoding.empty()) {
+                return encoding;
+            }
+        }
+    }
+    return {};
+}
+
 struct ParsedPage {
     std::string title;
+    std::string metaEncoding;
 };
 
 ParsedPage ParseDecoded(const std::string& decoded) {
@@ -583,6 +614,7 @@ ParsedPage ParseDecoded(const std::string& decoded) {
             }
         }
     }
+    parsed.metaEncoding = FirstMetaEncoding(output->document);
     gumbo_destroy_output(&kGumboDefaultOptions, output);
     return parsed;
 }
@@ -665,13 +697,23 @@ std::string DeclaredCharset(std::string_view page) {
 std::string HtmlDocumentTitle(std::string_view page) {
     std::string encoding;
     page = SkipBom(page, encoding);
+    bool tentative = false;
     if (encoding.empty()) {
         encoding = DeclaredCharset(page);
     }
     if (encoding.empty()) {
         encoding = ValidUtf8(page) ? "UTF-8" : "windows-1252";
+        tentative = true;
     }
-    const ParsedPage parsed = ParseDecoded(DecodeEncoding(page, encoding));
+    ParsedPage parsed = ParseDecoded(DecodeEncoding(page, encoding));
+    if (tentative && !parsed.metaEncoding.empty()) {
+        // A browser that meets such a <meta> while its encoding is a guess starts over in
+        // the declared one.
+        const std::string declared = AsDeclared(parsed.metaEncoding);
+        if (declared != encoding) {
+            parsed = ParseDecoded(DecodeEncoding(page, declared));
+        }
+    }
 
     // Strip and collapse ASCII white space, as document.title does.
     std::string collapsed;

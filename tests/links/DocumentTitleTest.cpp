@@ -12,6 +12,12 @@ struct PageCase {
     std::string title;
 };
 
+// Pads a page with a comment so that what follows starts past the first 1024 bytes, out of
+// reach of the prescan.
+std::string PastPrescan(const std::string& head) {
+    return head + "<!--" + std::string(1100, ' ') + "-->";
+}
+
 bool IsValidUtf8(const std::string& s) {
     for (std::size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
@@ -140,6 +146,46 @@ TEST(HtmlTitleCharset, PrescanReadsTagsAndAttributes) {
          "<meta http-equiv=content-type content='charset=\"windows-1251'>"
          "<title>\xC3\xA9</title>",
          "\xC3\xA9"},
+    };
+    ExpectTitles(std::begin(cases), std::end(cases));
+}
+
+// A <meta> that only the tree builder sees changes the encoding while it is a guess.
+TEST(HtmlTitleCharset, LateMetaChangesATentativeEncoding) {
+    const PageCase cases[] = {
+        {"charset past 1024 bytes not prescanned, found by the tree builder",
+         PastPrescan("<title>\xE0\xEB</title>") + "<meta charset=windows-1251>",
+         "\xD0\xB0\xD0\xBB"},
+        {"late meta re-decodes valid UTF-8",
+         PastPrescan("<title>\xC3\xA9</title>") + "<meta charset=koi8-r>", "\xD1\x86\xE2\x95\x98"},
+        {"late http-equiv re-decodes",
+         PastPrescan("<title>\xFD</title>") +
+             "<meta http-equiv=content-type content='text/html; charset=iso-8859-9'>",
+         "\xC4\xB1"},
+        {"late meta naming the same encoding",
+         PastPrescan("<title>\xE9</title>") + "<meta charset=latin1>", "\xC3\xA9"},
+        {"late utf-16 means UTF-8",
+         PastPrescan("<title>\xC3\xA9</title>") + "<meta charset=utf-16>", "\xC3\xA9"},
+        {"late utf-16 re-decodes windows-1252 as UTF-8",
+         PastPrescan("<title>\xC3\xA9 \xFF</title>") + "<meta charset=utf-16le>",
+         "\xC3\xA9 \xEF\xBF\xBD"},
+        {"only the first late meta counts",
+         PastPrescan("<title>\xC3\xA9</title>") + "<meta charset=utf-8><meta charset=koi8-r>",
+         "\xC3\xA9"},
+        {"late unknown label ignored",
+         PastPrescan("<title>\xC3\xA9</title>") + "<meta charset=nonsense><meta charset=koi8-r>",
+         "\xD1\x86\xE2\x95\x98"},
+        {"prescan result is certain",
+         "<meta charset=utf-8>" + PastPrescan("<title>\xC3\xA9</title>") + "<meta charset=koi8-r>",
+         "\xC3\xA9"},
+        {"BOM is certain",
+         "\xEF\xBB\xBF" + PastPrescan("<title>\xC3\xA9</title>") + "<meta charset=koi8-r>",
+         "\xC3\xA9"},
+        {"meta in a comment is no meta",
+         PastPrescan("<title>\xC3\xA9</title>") + "<!-- <meta charset=koi8-r> -->", "\xC3\xA9"},
+        {"meta inside svg breaks out",
+         PastPrescan("<title>\xC3\xA9</title>") + "<svg><meta charset=koi8-r></svg>",
+         "\xD1\x86\xE2\x95\x98"},
     };
     ExpectTitles(std::begin(cases), std::end(cases));
 }

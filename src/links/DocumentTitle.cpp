@@ -530,6 +530,36 @@ private:
     std::size_t m_pos = 0;
 };
 
+// gumbo 0.10 mishandles numeric character references whose value overflows an int: it loses
+// the text after them. Every value past U+10FFFF means U+FFFD alike, so such a reference is
+// rewritten to the first value past it, which gumbo handles, before the parse.
+std::string ClampNumericReferences(std::string text) {
+    std::size_t at = 0;
+    while ((at = text.find("&#", at)) != std::string::npos) {
+        std::size_t p = at + 2;
+        const bool hex = p < text.size() && (text[p] == 'x' || text[p] == 'X');
+        if (hex) {
+            ++p;
+        }
+        const std::size_t digitsStart = p;
+        std::uint64_t value = 0;
+        for (; p < text.size() && std::isxdigit(static_cast<unsigned char>(text[p])) &&
+               (hex || std::isdigit(static_cast<unsigned char>(text[p])));
+             ++p) {
+            const int d = std::isdigit(static_cast<unsigned char>(text[p]))
+                              ? text[p] - '0'
+                              : std::tolower(static_cast<unsigned char>(text[p])) - 'a' + 10;
+            value = std::min<std::uint64_t>(value * (hex ? 16 : 10) + d, 0x110000);
+        }
+        if (value > 0x10FFFF) {
+            text.replace(digitsStart, p - digitsStart, hex ? "110000" : "1114112");
+            p = digitsStart;
+        }
+        at = p;
+    }
+    return text;
+}
+
 bool IsHtmlElement(const GumboNode* node, GumboTag tag) {
     return node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == tag &&
            node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML;
@@ -602,7 +632,7 @@ struct ParsedPage {
 };
 
 ParsedPage ParseDecoded(const std::string& decoded) {
-    std::string text = decoded;
+    std::string text = ClampNumericReferences(decoded);
     GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, text.data(), text.size());
     ParsedPage parsed;
     if (const GumboNode* node = FindTitle(output->document)) {
@@ -739,7 +769,8 @@ std::string HtmlDocumentTitle(std::string_view page) {
             result += collapsed[p++];
         }
     }
-    return result;
+    // Whatever the parser let through, the title is valid UTF-8.
+    return DecodeUtf8Bytes(result);
 }
 
 std::string FirstTextLine(std::string_view text) {

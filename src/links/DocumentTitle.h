@@ -27,7 +27,7 @@ inline constexpr std::size_t kTitleReadLimit = 4u << 20;
 // (a byte order mark first, then a <meta> charset in the first 1024 bytes, else UTF-8 where
 // the bytes are valid UTF-8 and windows-1252 where not; in that last case a later <meta>
 // naming another charset has the page read again in it); then every "<br>" in it becomes
-// " ". Returns UTF-8.
+// " ". Returns valid UTF-8.
 std::string HtmlDocumentTitle(std::string_view page);
 
 // The first line of a text that is not empty, skipping empty lines only while at least two

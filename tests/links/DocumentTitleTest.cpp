@@ -190,6 +190,33 @@ TEST(HtmlTitleCharset, LateMetaChangesATentativeEncoding) {
     ExpectTitles(std::begin(cases), std::end(cases));
 }
 
+// Character references beyond Unicode are U+FFFD, and the title is always valid UTF-8.
+TEST(HtmlTitleCharset, HugeCharacterReferencesAreReplaced) {
+    const PageCase cases[] = {
+        {"hex just past Unicode", "<title>a&#x110000;b</title>",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"decimal beyond 32 bits", "<title>a&#99999999999;b</title>",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"hex with the sign bit", "<title>a&#x80000000;b</title>",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"decimal with the sign bit", "<title>a&#2147483648;b</title>",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"hex all ones", "<title>a&#xFFFFFFFF;b</title>",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"64-bit hex, no semicolon", "<title>x&#xFFFFFFFFFFFFFFFF y</title>", "x\xEF\xBF\xBD y"},
+        {"leading zeros are not huge", "<title>&#x0000000000041;&#0000000000066;</title>", "AB"},
+        {"last code point", "<title>&#x10FFFF;</title>", "\xF4\x8F\xBF\xBF"},
+        {"surrogate", "<title>&#xD800;</title>", "\xEF\xBF\xBD"},
+        {"windows-1252 remap", "<title>&#x80;</title>", "\xE2\x82\xAC"},
+    };
+    ExpectTitles(std::begin(cases), std::end(cases));
+}
+
 // The decoders follow the browsers' tables where glibc's converters differ from them, and
 // replace bad input as the browsers' decoders do.
 TEST(HtmlTitleCharset, DecodersFollowTheBrowsers) {

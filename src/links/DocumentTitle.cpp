@@ -560,6 +560,67 @@ std::string ClampNumericReferences(std::string text) {
     return text;
 }
 
+// gumbo turns control characters and noncharacters into U+FFFD, where browsers only note a
+// parse error and keep them; they cross the parse as private-use stand-ins instead, unless
+// the page uses that corner of the private-use plane itself.
+constexpr char32_t kStandInFirst = 0x10FE00;
+constexpr char32_t kStandInEnd = 0x10FF62;
+
+bool GumboReplaces(char32_t c) {
+    return (c >= 0x01 && c <= 0x08) || c == 0x0B || (c >= 0x0E && c <= 0x1F) ||
+           (c >= 0x7F && c <= 0x9F) || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
+
+char32_t StandInFor(char32_t c) {
+    if (c < 0xA0) {
+        return kStandInFirst + c;
+    }
+    if (c >= 0xFDD0 && c <= 0xFDEF) {
+        return 0x10FF00 + (c - 0xFDD0);
+    }
+    return 0x10FF40 + (c >> 16) * 2 + (c & 1);
+}
+
+char32_t FromStandIn(char32_t s) {
+    if (s < 0x10FF00) {
+        return s - kStandInFirst;
+    }
+    if (s < 0x10FF40) {
+        return 0xFDD0 + (s - 0x10FF00);
+    }
+    const char32_t k = s - 0x10FF40;
+    return ((k / 2) << 16) | 0xFFFE | (k & 1);
+}
+
+// Replaces each code point of valid UTF-8 text for which map gives another.
+template <typename Map> std::string MapCodePoints(std::string_view text, Map map) {
+    std::string out;
+    out.reserve(text.size());
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = DecodeUtf8(text, i, cp);
+        const char32_t mapped = map(cp);
+        if (mapped == cp) {
+            out.append(text.substr(i, n));
+        } else {
+            AppendUtf8(out, mapped);
+        }
+        i += n;
+    }
+    return out;
+}
+
+bool UsesStandIns(std::string_view text) {
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        i += DecodeUtf8(text, i, cp);
+        if (cp >= kStandInFirst && cp < kStandInEnd) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IsHtmlElement(const GumboNode* node, GumboTag tag) {
     return node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == tag &&
            node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML;
@@ -633,6 +694,10 @@ struct ParsedPage {
 
 ParsedPage ParseDecoded(const std::string& decoded) {
     std::string text = ClampNumericReferences(decoded);
+    const bool standIns = !UsesStandIns(text);
+    if (standIns) {
+        text = MapCodePoints(text, [](char32_t c) { return GumboReplaces(c) ? StandInFor(c) : c; });
+    }
     GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, text.data(), text.size());
     ParsedPage parsed;
     if (const GumboNode* node = FindTitle(output->document)) {
@@ -646,6 +711,11 @@ ParsedPage ParseDecoded(const std::string& decoded) {
     }
     parsed.metaEncoding = FirstMetaEncoding(output->document);
     gumbo_destroy_output(&kGumboDefaultOptions, output);
+    if (standIns) {
+        parsed.title = MapCodePoints(parsed.title, [](char32_t c) {
+            return c >= kStandInFirst && c < kStandInEnd ? FromStandIn(c) : c;
+        });
+    }
     return parsed;
 }
 

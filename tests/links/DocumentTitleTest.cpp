@@ -217,6 +217,36 @@ TEST(HtmlTitleCharset, HugeCharacterReferencesAreReplaced) {
     ExpectTitles(std::begin(cases), std::end(cases));
 }
 
+// Control characters and noncharacters are parse errors that a browser keeps in the text.
+TEST(HtmlTitleCharset, ControlsAndNoncharactersAreKept) {
+    const PageCase cases[] = {
+        {"C0 and DEL",
+         "<title>a\x01"
+         "b\x0B"
+         "c\x7F"
+         "d</title>",
+         "a\x01"
+         "b\x0B"
+         "c\x7F"
+         "d"},
+        {"C1 from windows-1252", "<meta charset=windows-1252><title>a\x81\x8D</title>",
+         "a\xC2\x81\xC2\x8D"},
+        {"C1 in UTF-8",
+         "<title>a\xC2\x81"
+         "b</title>",
+         "a\xC2\x81"
+         "b"},
+        {"noncharacters", "<title>\xEF\xB7\x90 \xEF\xBF\xBF \xF0\x9F\xBF\xBE</title>",
+         "\xEF\xB7\x90 \xEF\xBF\xBF \xF0\x9F\xBF\xBE"},
+        {"private use kept too", "<title>\x01\xF4\x8F\xB8\x81</title>",
+         "\xEF\xBF\xBD\xF4\x8F\xB8\x81"},
+        {"NUL is replaced", std::string("<title>a\0b</title>", 18),
+         "a\xEF\xBF\xBD"
+         "b"},
+    };
+    ExpectTitles(std::begin(cases), std::end(cases));
+}
+
 // The decoders follow the browsers' tables where glibc's converters differ from them, and
 // replace bad input as the browsers' decoders do.
 TEST(HtmlTitleCharset, DecodersFollowTheBrowsers) {

@@ -414,7 +414,7 @@ private:
         std::vector<std::string> seen;
         bool gotPragma = false;
         enum class Pragma { Unset, Needed, NotNeeded } needPragma = Pragma::Unset;
-        bool charsetKnown = false; // a charset attribute or content gave a result, maybe none
+        bool charsetKnown = false; // set by content, or by a charset attribute naming nothing
         std::string name;
         std::string value;
         int found = 0;

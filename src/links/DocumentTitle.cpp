@@ -638,7 +638,7 @@ const GumboVector* ChildrenOf(const GumboNode* node) {
     }
 }
 
-// The first <title> of the document; a template's contents are no part of it.
+// The first <title> of the document; a template's contents are not in the document.
 const GumboNode* FindTitle(const GumboNode* node) {
     if (IsHtmlElement(node, GUMBO_TAG_TITLE)) {
         return node;

@@ -180,3 +180,38 @@ void CorrectSingleByteTable(std::string_view encoding, std::array<char32_t, 128>
         set(0xFF, 0x20AC); // the euro sign that replaced the currency sign
     }
 }
+
+char32_t LoneByteCharacter(std::string_view encoding, unsigned char byte) {
+    if (byte != 0x80) {
+        return 0;
+    }
+    if (encoding == "GBK" || encoding == "gb18030") {
+        return 0x20AC;
+    }
+    return encoding == "Shift_JIS" ? 0x80 : 0;
+}
+
+char32_t CorrectMultiByteCharacter(std::string_view encoding, char32_t cp) {
+    if (encoding != "ISO-2022-JP") {
+        return cp;
+    }
+    // Browsers read JIS X 0208 through the Microsoft table, as Shift_JIS and EUC-JP-MS do;
+    // glibc's ISO-2022-JP keeps the JIS forms of these six. Nothing else in that converter
+    // yields them.
+    switch (cp) {
+    case 0x301C: // WAVE DASH
+        return 0xFF5E;
+    case 0x2016: // DOUBLE VERTICAL LINE
+        return 0x2225;
+    case 0x2212: // MINUS SIGN
+        return 0xFF0D;
+    case 0x00A2: // CENT SIGN
+        return 0xFFE0;
+    case 0x00A3: // POUND SIGN
+        return 0xFFE1;
+    case 0x00AC: // NOT SIGN
+        return 0xFFE2;
+    default:
+        return cp;
+    }
+}

@@ -22,3 +22,11 @@ bool IsSingleByteEncoding(std::string_view encoding);
 // Brings a single-byte table filled from iconv (bytes 0x80-0xFF; U+FFFD where iconv has no
 // character) in line with the browsers' table of the encoding, where glibc differs.
 void CorrectSingleByteTable(std::string_view encoding, std::array<char32_t, 128>& table);
+
+// The character a browser reads from a byte that glibc's converter for a multi-byte encoding
+// rejects when it stands alone (0x80 in GBK, gb18030 and Shift_JIS); 0 where there is none.
+char32_t LoneByteCharacter(std::string_view encoding, unsigned char byte);
+
+// Brings a character glibc's converter for a multi-byte encoding gave in line with the
+// browsers' reading of the same bytes.
+char32_t CorrectMultiByteCharacter(std::string_view encoding, char32_t cp);

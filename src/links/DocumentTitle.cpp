@@ -275,8 +275,6 @@ std::string DecodeMultiByte(std::string_view bytes, std::string_view encoding,
     if (!IsOpen(cd)) {
         return DecodeAsciiOnly(bytes);
     }
-    // A lone 0x80 is the euro sign in the browsers' GBK and gb18030, and invalid to glibc.
-    const bool euroAt80 = encoding == "GBK" || encoding == "gb18030";
     std::string out;
     out.reserve(bytes.size());
     std::string chunk(4096, '\0');
@@ -284,7 +282,7 @@ std::string DecodeMultiByte(std::string_view bytes, std::string_view encoding,
     std::size_t inLeft = bytes.size();
     const auto flush = [&](const char* end) {
         for (const char* p = chunk.data(); p + 4 <= end; p += 4) {
-            AppendUtf8(out, Utf32At(p));
+            AppendUtf8(out, CorrectMultiByteCharacter(encoding, Utf32At(p)));
         }
     };
     while (inLeft > 0) {
@@ -294,8 +292,8 @@ std::string DecodeMultiByte(std::string_view bytes, std::string_view encoding,
         flush(dst);
         if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
             // An invalid or cut-off sequence: one replacement, then on with the next byte.
-            AppendUtf8(out, euroAt80 && static_cast<unsigned char>(*in) == 0x80 ? 0x20AC
-                                                                                : kReplacementChar);
+            const char32_t alone = LoneByteCharacter(encoding, static_cast<unsigned char>(*in));
+            AppendUtf8(out, alone ? alone : kReplacementChar);
             ++in;
             --inLeft;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);

@@ -137,7 +137,11 @@ bool CSettingsFile::Load(const std::string& path) {
         return false;
     }
 
-    size_t start = 0;
+    // A byte order mark (editors on other systems write one) is not part of the first
+    // line, or "[System]" would not be recognised; it is written back as it came.
+    static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    m_bom = std::string_view(text).substr(0, kBom.size()) == kBom;
+    size_t start = m_bom ? kBom.size() : 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         const bool last = end == std::string::npos;
@@ -276,7 +280,10 @@ bool CSettingsFile::WriteBack() const {
     for (const auto& line : m_lines) {
         total += line.size() + 2;
     }
-    text.reserve(total);
+    text.reserve(total + 3);
+    if (m_bom) {
+        text.append("\xEF\xBB\xBF");
+    }
     for (const auto& line : m_lines) {
         text.append(line).append("\r\n");
     }

@@ -53,6 +53,7 @@ private:
     std::vector<std::string> m_lines;
     std::string m_path;
     bool m_loaded = false;
+    bool m_bom = false; // the file started with a UTF-8 byte order mark
 };
 
 // atoi semantics without undefined behaviour: leading white space, optional sign, leading

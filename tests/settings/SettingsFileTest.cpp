@@ -158,3 +158,17 @@ TEST_F(SettingsFileTest, UnreadableFileStaysUnloaded) {
     std::string value;
     EXPECT_FALSE(file.ReadValue("System", "DbId", value));
 }
+
+// A file saved with a UTF-8 byte order mark keeps its first section, and its mark.
+TEST_F(SettingsFileTest, ALeadingByteOrderMarkIsSkippedAndKept) {
+    WriteFile(m_path, "\xEF\xBB\xBF[System]\r\nTitleName=Tallowby 2.00\r\n");
+    {
+        CSettingsFile file;
+        ASSERT_TRUE(file.Load(m_path));
+        std::string title;
+        ASSERT_TRUE(file.ReadValue("System", "TitleName", title));
+        EXPECT_EQ(title, "Tallowby 2.00");
+        file.WriteInt("System", "DbId", 3);
+    }
+    EXPECT_EQ(ReadFile(m_path), "\xEF\xBB\xBF[System]\r\nTitleName=Tallowby 2.00\r\nDbId=3\r\n");
+}

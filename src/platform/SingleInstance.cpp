@@ -4,14 +4,22 @@
 #include "platform/RuntimeFolder.h"
 
 #include <QElapsedTimer>
-#include <QLocalServer>
+#include <QFile>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
+
+// After accept() failed for want of resources: try again after this long.
+constexpr int kAcceptRetryMs = 250;
 
 bool PeerIsThisUser(QLocalSocket* socket) {
     ucred cred{};
@@ -34,8 +42,11 @@ CSingleInstance::CSingleInstance(const QString& folder, const QString& title, QO
 }
 
 CSingleInstance::~CSingleInstance() {
-    if (m_server != nullptr) {
-        m_server->close();
+    if (m_listenFd >= 0) {
+        delete m_notifier;
+        m_notifier = nullptr;
+        ::close(m_listenFd);
+        unlink(QFile::encodeName(m_socketPath).constData());
     }
 }
 
@@ -45,44 +56,109 @@ bool CSingleInstance::TryLock() {
 }
 
 bool CSingleInstance::Listen(RequestHandler handler) {
-    if (m_socketPath.isEmpty()) {
+    if (m_socketPath.isEmpty() || m_listenFd >= 0) {
         return false;
     }
     m_handler = std::move(handler);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // We hold the lock, so a socket file left here belongs to a copy that died.
-    QLocalServer::removeServer(m_socketPath);
-    if (!m_server->listen(m_socketPath)) {
+    const QByteArray path = QFile::encodeName(m_socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) {
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &CSingleInstance::OnNewConnection);
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    // We hold the lock, so a socket file left here belongs to a copy that died. Only this
+    // user may connect (the folder is private too).
+    unlink(path.constData());
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (!bound || chmod(path.constData(), 0600) != 0 || listen(fd, 16) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_listenFd = fd;
+    m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &CSingleInstance::OnNewConnection);
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, [this] {
+        m_notifier->setEnabled(true);
+        OnNewConnection();
+    });
     return true;
 }
 
 void CSingleInstance::OnNewConnection() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (!PeerIsThisUser(socket)) {
-            socket->abort();
-            socket->deleteLater();
+    while (m_listenFd >= 0) {
+        if (m_open >= kMaxConnections) {
+            // The rest wait in the queue until a connection closes.
+            m_notifier->setEnabled(false);
+            return;
+        }
+        const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            Accept(fd);
             continue;
         }
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // Bounds only the arrival of the request, so a peer that connects and stays silent
-        // cannot hold a connection; it is stopped before the request is answered.
-        auto* deadline = new QTimer(socket);
-        deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
-        deadline->start(m_requestTimeoutMs);
-        auto reader = std::make_shared<channel::FrameReader>();
-        connect(socket, &QLocalSocket::readyRead, this,
-                [this, socket, deadline, reader] { OnReadyRead(socket, deadline, *reader); });
-        if (socket->bytesAvailable() > 0) {
-            OnReadyRead(socket, deadline, *reader);
+        switch (errno) {
+        case EINTR:
+        case ECONNABORTED:
+            continue;
+        case EMFILE:
+        case ENFILE:
+        case ENOBUFS:
+        case ENOMEM:
+            // Out of descriptors or memory for now: the listening socket stays, and the
+            // queue is taken up again shortly.
+            m_notifier->setEnabled(false);
+            m_retry->start(kAcceptRetryMs);
+            return;
+        default: // EAGAIN: nothing more waiting
+            return;
         }
+    }
+}
+
+void CSingleInstance::ConnectionClosed() {
+    --m_open;
+    if (m_notifier != nullptr && !m_notifier->isEnabled() && !m_retry->isActive()) {
+        m_notifier->setEnabled(true);
+        OnNewConnection();
+    }
+}
+
+void CSingleInstance::Accept(int fd) {
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    ++m_open;
+    connect(socket, &QObject::destroyed, this, &CSingleInstance::ConnectionClosed);
+    if (!PeerIsThisUser(socket)) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // Bounds only the arrival of the request, so a peer that connects and stays silent
+    // cannot hold a connection; it is stopped before the request is answered.
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    deadline->start(m_requestTimeoutMs);
+    auto reader = std::make_shared<channel::FrameReader>();
+    connect(socket, &QLocalSocket::readyRead, this,
+            [this, socket, deadline, reader] { OnReadyRead(socket, deadline, *reader); });
+    if (socket->bytesAvailable() > 0) {
+        OnReadyRead(socket, deadline, *reader);
     }
 }
 

@@ -13,8 +13,8 @@ namespace channel {
 class FrameReader;
 struct Frame;
 } // namespace channel
-class QLocalServer;
 class QLocalSocket;
+class QSocketNotifier;
 class QTimer;
 
 // Lets one copy of the program run per user. The first copy holds the lock file
@@ -51,15 +51,27 @@ public:
     // Applies to connections accepted from now on.
     void SetRequestTimeout(int ms) { m_requestTimeoutMs = ms; }
 
+    // At most this many connections are open at once; more wait in the listen queue.
+    static constexpr int kMaxConnections = 32;
+    bool IsListening() const { return m_listenFd >= 0; }
+
 private:
     void OnNewConnection();
+    void Accept(int fd);
+    void ConnectionClosed();
     void OnReadyRead(QLocalSocket* socket, QTimer* deadline, channel::FrameReader& reader);
     void Answer(const QPointer<QLocalSocket>& socket, const channel::Frame& frame);
 
     QString m_folder;
     QString m_socketPath;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer* m_server = nullptr;
+    // The listening socket is ours rather than a QLocalServer's: when accept() fails (the
+    // process at its open-file limit) it stays open and accepting resumes a little later,
+    // where a QLocalServer closes it and removes its file for good.
+    int m_listenFd = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer* m_retry = nullptr;
+    int m_open = 0;
     RequestHandler m_handler;
     int m_requestTimeoutMs = kDefaultRequestTimeoutMs;
 };

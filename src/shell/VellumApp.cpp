@@ -72,8 +72,17 @@ int RunOstrel(int argc, char** argv) {
 
     CSingleInstance instance(TallowbyRuntimeFolder(), AppTitle());
     if (!instance.TryLock()) {
-        // Another copy runs: bring it up and end without a window of our own.
-        instance.AskRunningCopyToShow();
+        // Another copy runs: bring it up and end without a window of our own. A copy that
+        // holds the lock but does not answer is hung or busy; say so rather than vanish.
+        if (!instance.AskRunningCopyToShow()) {
+            std::fprintf(stderr, "ostrel: another copy is running but does not answer\n");
+            QMessageBox::warning(
+                nullptr, AppTitle(),
+                QStringLiteral("Another copy of this program is running but does not answer. "
+                               "Wait until it has finished what it is doing, or end it, and "
+                               "start the program again."));
+            return 1;
+        }
         return 0;
     }
 

@@ -59,6 +59,28 @@ import socket,sys
 s=socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.sendall(sys.stdin.buffer.read()); s.recv(16)" "$sock" || true
 check "first copy survives a malformed request" 'kill -0 "$first"'
 
+# A running copy that does not answer (stopped here): a second copy says so in a message
+# instead of ending without a word.
+kill -STOP "$first"
+"$prog/ostrel" >"$work/unanswered.log" 2>&1 &
+second=$!
+pids+=("$second")
+told=""
+for _ in $(seq 150); do
+    told=$(xdotool search --onlyvisible --pid "$second" 2>/dev/null | head -n 1 || true)
+    [ -n "$told" ] && break
+    sleep 0.1
+done
+check "a copy that gets no answer shows a message" '[ -n "$told" ]'
+check "and says why on its error output" 'grep -q "does not answer" "$work/unanswered.log"'
+if [ -n "$told" ]; then
+    xdotool windowactivate --sync "$told" 2>/dev/null || true
+    xdotool key Return || true
+fi
+for _ in $(seq 50); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+check "it ends once the message is closed" '! kill -0 "$second" 2>/dev/null'
+kill -CONT "$first"
+
 # A copy killed without cleaning up leaves its lock and socket; the next start takes over.
 kill -9 "$first"
 wait "$first" 2>/dev/null || true

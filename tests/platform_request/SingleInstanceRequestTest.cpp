@@ -6,8 +6,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -20,6 +23,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -231,4 +241,86 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+namespace {
+
+// Connects a raw socket to path without a new descriptor: fd was made beforehand.
+bool ConnectRaw(int fd, const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);
+    std::memcpy(address.sun_path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+} // namespace
+
+// At the open-file limit accept() fails. The running copy must keep its socket and answer
+// again once descriptors are free, and it never holds more than its share of connections.
+TEST_F(RequestPath, KeepsListeningThroughTheOpenFileLimit) {
+    ASSERT_TRUE(m_instance->Listen([](quint32, const QByteArray&) -> qint32 { return 5; }));
+    std::vector<int> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ASSERT_GE(clients.back(), 0);
+    }
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // No descriptor above the highest one open now can be made.
+    int highest = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files)) {
+        highest = std::max(highest, entry.toInt());
+    }
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(highest + 1);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    for (int fd : clients) {
+        EXPECT_TRUE(ConnectRaw(fd, Path()));
+    }
+    Spin(300); // the running copy tries to accept them and cannot
+    for (int fd : clients) {
+        ::close(fd);
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_TRUE(m_instance->IsListening());
+    EXPECT_TRUE(QFileInfo::exists(Path()));
+
+    std::optional<qint32> status;
+    WithClient([&] {
+        QLocalSocket socket;
+        socket.connectToServer(Path());
+        if (socket.waitForConnected(kConnectMs)) {
+            status = SendRequest(socket, channel::kShowWindow, {}, 10000);
+        }
+    });
+    EXPECT_EQ(status, std::optional<qint32>(5));
+}
+
+// More silent peers than the running copy keeps open at once: the ones over the cap wait
+// in the queue and are taken as the others are dropped; none is refused for good.
+TEST_F(RequestPath, ConnectionsBeyondTheCapWaitTheirTurn) {
+    m_instance->SetRequestTimeout(300);
+    ASSERT_TRUE(m_instance->Listen([](quint32, const QByteArray&) -> qint32 { return 9; }));
+    std::vector<int> silent;
+    for (int i = 0; i < CSingleInstance::kMaxConnections + 5; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_TRUE(ConnectRaw(fd, Path()));
+        silent.push_back(fd);
+        if (i % 8 == 7) {
+            Spin(20); // taken up to the cap; the rest stay in the listen queue
+        }
+    }
+    std::optional<qint32> status;
+    WithClient([&] {
+        QLocalSocket socket;
+        socket.connectToServer(Path());
+        if (socket.waitForConnected(kConnectMs)) {
+            status = SendRequest(socket, channel::kShowWindow, {}, 10000);
+        }
+    });
+    EXPECT_EQ(status, std::optional<qint32>(9));
+    for (int fd : silent) {
+        ::close(fd);
+    }
 }

@@ -1,5 +1,7 @@
 #include "links/InitFilesIndexDlg.h"
 
+#include "ui/FontScale.h"
+
 #include "ui/AppTitle.h"
 
 #include <QCheckBox>
@@ -123,7 +125,7 @@ QTreeView* MakeList(QWidget* parent, CPathListModel* model, const QString& name)
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setAlternatingRowColors(true);
     list->header()->setStretchLastSection(false);
-    list->setColumnWidth(0, 445);
+    list->setColumnWidth(0, ScaledWidth(list->fontMetrics(), 445));
     list->setMinimumWidth(300);
     return list;
 }

@@ -2,6 +2,7 @@
 
 #include "library/LibraryService.h"
 #include "links/LinkListModel.h"
+#include "ui/FontScale.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -31,7 +32,7 @@ CLinkListCtrl::CLinkListCtrl(QWidget* parent)
     head->setSectionsMovable(false);
     const int widths[CLinkListModel::kColumnCount] = {30, 150, 60, 130, 100, 280, 120};
     for (int c = 0; c < CLinkListModel::kColumnCount; ++c) {
-        setColumnWidth(c, widths[c]);
+        setColumnWidth(c, ScaledWidth(fontMetrics(), widths[c]));
     }
     connect(head, &QHeaderView::sectionClicked, this, &CLinkListCtrl::SortByColumn);
     connect(this, &QAbstractItemView::doubleClicked, this, &CLinkListCtrl::OpenRow);

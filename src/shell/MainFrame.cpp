@@ -41,6 +41,8 @@
 namespace {
 
 constexpr const char* kBarLayoutKey = "LibToolBar";
+// The window's saved state holds the toolbar and the docked bars but not the status bar.
+constexpr const char* kStatusBarKey = "LibToolBarStatusBar";
 const QColor kMenuBackground(227, 224, 219);
 
 QString Text(std::string_view s) {
@@ -95,6 +97,7 @@ bool CMainFrame::Create() {
     if (!restoreState(m_settings->value(QLatin1String(kBarLayoutKey)).toByteArray())) {
         // No usable saved layout: the positions just set stay.
     }
+    statusBar()->setVisible(m_settings->value(QLatin1String(kStatusBarKey), true).toBool());
 
     {
         CSettingsFile file;
@@ -383,6 +386,7 @@ void CMainFrame::ShowInFront() {
 
 void CMainFrame::SaveBarLayout() {
     m_settings->setValue(QLatin1String(kBarLayoutKey), saveState());
+    m_settings->setValue(QLatin1String(kStatusBarKey), !statusBar()->isHidden());
     m_settings->sync();
 }
 

@@ -1,10 +1,15 @@
 # Sourced by end-to-end tests: a private home, runtime folder and X server for one test.
 # After sourcing: $work (removed at exit), $DISPLAY set, Xvfb running.
+# Nothing of the caller's desktop reaches the test: every per-user folder is private, and
+# the caller's session bus and desktop are forgotten.
 work=$(mktemp -d /tmp/tallowby-e2e-XXXXXX)
-export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home/.config
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home/.config \
+    XDG_DATA_HOME=$work/home/.local/share XDG_CACHE_HOME=$work/home/.cache \
+    XDG_STATE_HOME=$work/home/.local/state
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP \
+    XDG_SESSION_TYPE XDG_SESSION_DESKTOP DESKTOP_SESSION XDG_CONFIG_DIRS
 
 pids=()
 cleanup() {

@@ -15,6 +15,11 @@ int RunGuiTest(QObject& test, int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(*home / "config"));
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(*home / "data"));
     qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(*home / "run"));
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(*home / "cache"));
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(*home / "state"));
+    // Nothing reaches the caller's session bus or desktop.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("XDG_CURRENT_DESKTOP");
     mkdir((*home / "run").c_str(), 0700);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int code = 0;

@@ -4,6 +4,7 @@
 #include "gui/GuiMain.h"
 
 #include "links/InitFilesIndexDlg.h"
+#include "ui/FontScale.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -43,7 +44,7 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Init Files Index"));
         QCOMPARE(form.LeftModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QStringLiteral("Index file name"));
-        QCOMPARE(form.LeftList()->columnWidth(0), 445);
+        QCOMPARE(form.LeftList()->columnWidth(0), ScaledWidth(form.LeftList()->fontMetrics(), 445));
         form.findChild<QLineEdit*>("KeyWords")->setText(QString(120, u'k'));
         form.findChild<QLineEdit*>("Author")->setText(QString(60, u'a'));
         form.findChild<QCheckBox*>()->setChecked(true);

@@ -12,9 +12,12 @@
 #include "links/LinkListModel.h"
 #include "platform/DesktopShell.h"
 #include "tree/ClassTreeCtrl.h"
+#include "ui/FontScale.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QStyle>
 #include <QUrl>
 
 namespace {
@@ -155,9 +158,10 @@ private slots:
         QCOMPARE(headers, (QStringList{"", "Title", "Size", "Modified", "Author", "Directory",
                                        "Key Words"}));
         QVERIFY(!model->headerData(0, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull());
+        // The given widths, in the proportion of the font in use.
         const int widths[] = {30, 150, 60, 130, 100, 280, 120};
         for (int c = 0; c < 7; ++c) {
-            QCOMPARE(list->columnWidth(c), widths[c]);
+            QCOMPARE(list->columnWidth(c), ScaledWidth(list->fontMetrics(), widths[c]));
         }
         QCOMPARE(Column(list, 2), (QStringList{"2 KB", "1 KB", "1,001 KB"}));
         QCOMPARE(Column(list, 5),
@@ -278,6 +282,26 @@ private slots:
         QVERIFY(!frame.Action(ID_EDIT_ADD_TO_BOOKMARK)->isEnabled()); // no handler yet
         list->selectAll();
         QCOMPARE(list->State().selectedCount, 10);
+    }
+
+    // Column widths follow the desktop's font: with large letters "1,000 KB" and a date
+    // still fit their columns.
+    void columnsWidenWithTheFont() {
+        const QFont before = QApplication::font();
+        QFont large = before;
+        large.setPointSize(16);
+        QApplication::setFont(large);
+        CLinkListCtrl list;
+        QApplication::setFont(before);
+        const QFontMetrics metrics(large);
+        const int margin = 2 * list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+        QVERIFY(list.columnWidth(CLinkListModel::kSize) >=
+                metrics.horizontalAdvance(QStringLiteral("1,000 KB")) + margin);
+        QVERIFY(list.columnWidth(CLinkListModel::kModified) >=
+                metrics.horizontalAdvance(QStringLiteral("12/31/99 11:59 PM")) + margin);
+        // Never narrower than the given widths.
+        CLinkListCtrl plain;
+        QVERIFY(plain.columnWidth(CLinkListModel::kSize) >= 60);
     }
 
     void doubleClickOpensThroughTheDesktopShell() {

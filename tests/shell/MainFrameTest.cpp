@@ -347,9 +347,18 @@ private slots:
         }
         CMainFrame& again = f.Open();
         QCOMPARE(again.dockWidgetArea(again.Workspace()), Qt::RightDockWidgetArea);
+        QVERIFY(again.statusBar()->isVisible());
+
+        // A hidden status bar stays hidden at the next start.
+        again.Execute(ID_VIEW_STATUS_BAR);
+        again.close();
+        CMainFrame& hidden = f.Open();
+        QVERIFY(!hidden.statusBar()->isVisible());
+        QVERIFY(!hidden.Action(ID_VIEW_STATUS_BAR)->isChecked());
+        hidden.Execute(ID_VIEW_STATUS_BAR);
 
         // A damaged saved layout leaves the default positions.
-        again.close();
+        hidden.close();
         Settings()->setValue(QStringLiteral("LibToolBar"), QByteArray("garbage"));
         CMainFrame& fresh = f.Open();
         QCOMPARE(fresh.dockWidgetArea(fresh.Workspace()), Qt::LeftDockWidgetArea);

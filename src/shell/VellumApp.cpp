@@ -58,6 +58,10 @@ int RunOstrel(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrelhaus"));
     QApplication::setApplicationName(QStringLiteral("Tallowby 2.00"));
+    // An empty display name: a window's caption is exactly its title, so that the main
+    // window with no TitleName has an empty caption instead of the application's name,
+    // and no other window gets a name appended.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral(""));
     QApplication::setWindowIcon(pictures::ProgramIcon());
     pictures::UseDesktopIconTheme();
 

@@ -97,6 +97,14 @@ untitled=$!
 pids+=("$untitled")
 for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/tallowby/%" ] && break; sleep 0.1; done
 check "untitled copy listens" '[ -S "$XDG_RUNTIME_DIR/tallowby/%" ]'
+untitled_window=""
+for _ in $(seq 100); do
+    untitled_window=$(xdotool search --onlyvisible --pid "$untitled" 2>/dev/null | head -n 1 || true)
+    [ -n "$untitled_window" ] && break
+    sleep 0.1
+done
+check "untitled window has an empty caption" \
+    'xprop -id "$untitled_window" _NET_WM_NAME | grep -qx "_NET_WM_NAME(UTF8_STRING) = "'
 timeout 20 "$prog/ostrel"
 check "second untitled copy ends, first runs on" 'kill -0 "$untitled"'
 

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QWidget>
 
 namespace {
@@ -38,12 +37,6 @@ bool IsCheckable(int command) {
 }
 
 } // namespace
-
-QString SpokenText(const char* menuText) {
-    QString text = Text(SplitMenuText(menuText).text);
-    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-    return text;
-}
 
 CCommandRegistry::CCommandRegistry(QObject* parent) : QObject(parent) {}
 

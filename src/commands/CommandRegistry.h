@@ -70,7 +70,3 @@ private:
     std::map<int, QAction*> m_actions;
     std::map<std::pair<CommandScope, int>, CommandHandler> m_handlers;
 };
-
-// The accessible text of a menu entry: its text without the shortcut part and without the
-// mnemonic marks ("&New Class\tCtrl+N" is read "New Class").
-QString SpokenText(const char* menuText);

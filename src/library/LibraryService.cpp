@@ -52,26 +52,48 @@ Outcome CLibraryService::CheckLibrary() const {
 }
 
 Outcome CLibraryService::StartNewLibrary(const std::string& templatePath, std::string& keptAs) {
-    struct stat st {};
-    if (stat(templatePath.c_str(), &st) != 0) {
-        return Logged("starting a new library",
-                      Outcome::Failure(kStatusFail, templatePath + ": " + std::strerror(errno)));
+    keptAs.clear();
+    const auto failed = [this](const std::string& what) {
+        return Logged("starting a new library", Outcome::Failure(kStatusFail, what));
+    };
+    // The new file is made complete beside the old one first; only then does the old one
+    // move aside, so that a failure at any step leaves a library at the path.
+    const std::string fresh = m_libraryPath + ".new";
+    std::remove(fresh.c_str());
+    if (!CopyFileNoOverwrite(templatePath, fresh)) {
+        return failed("the template " + templatePath + " could not be copied");
     }
     const std::string stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
-    keptAs = m_libraryPath + ".unusable-" + stamp;
-    for (int n = 2; stat(keptAs.c_str(), &st) == 0; ++n) {
-        keptAs = m_libraryPath + ".unusable-" + stamp + "-" + std::to_string(n);
+    struct stat st {};
+    std::string kept = m_libraryPath + ".unusable-" + stamp;
+    for (int n = 2; stat(kept.c_str(), &st) == 0; ++n) {
+        kept = m_libraryPath + ".unusable-" + stamp + "-" + std::to_string(n);
     }
-    if (std::rename(m_libraryPath.c_str(), keptAs.c_str()) != 0 && errno != ENOENT) {
-        return Logged("starting a new library",
-                      Outcome::Failure(kStatusFail, m_libraryPath + ": " + std::strerror(errno)));
+    const bool oldExists = stat(m_libraryPath.c_str(), &st) == 0;
+    if (oldExists && std::rename(m_libraryPath.c_str(), kept.c_str()) != 0) {
+        const std::string why = m_libraryPath + ": " + std::strerror(errno);
+        std::remove(fresh.c_str());
+        return failed(why);
     }
-    if (!CopyFileNoOverwrite(templatePath, m_libraryPath)) {
-        return Logged("starting a new library",
-                      Outcome::Failure(kStatusFail, "the template " + templatePath +
-                                                        " could not be copied to " +
-                                                        m_libraryPath));
+    // A journal left beside the old file belongs to it: it must not be played back onto
+    // the new one.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const std::string journal = m_libraryPath + suffix;
+        if (stat(journal.c_str(), &st) == 0) {
+            std::rename(journal.c_str(), (kept + suffix).c_str());
+        }
+    }
+    if (std::rename(fresh.c_str(), m_libraryPath.c_str()) != 0) {
+        const std::string why = m_libraryPath + ": " + std::strerror(errno);
+        if (oldExists) {
+            std::rename(kept.c_str(), m_libraryPath.c_str());
+        }
+        std::remove(fresh.c_str());
+        return failed(why);
+    }
+    if (oldExists) {
+        keptAs = kept;
     }
     return CheckLibrary();
 }
@@ -106,9 +128,9 @@ Outcome CLibraryService::DeleteNodes(const std::vector<std::int32_t>& itemIds,
         if (const Status s = links.OpenLibrary(); s != kStatusOk) {
             return Outcome::Failure(s, links.LastError());
         }
-        CWriteBatch batch(links);
+        CWriteBatch batch(links, CWriteBatch::Lock::Immediate);
         if (batch.Started() != kStatusOk) {
-            return Outcome::Failure(batch.Started(), links.LastError());
+            return Outcome::Failure(batch.Started(), batch.LastError());
         }
         for (std::int32_t id : itemIds) {
             links.SetStatement(FillIds(kLinksOfItem, {id}));
@@ -129,7 +151,7 @@ Outcome CLibraryService::DeleteNodes(const std::vector<std::int32_t>& itemIds,
             return saved;
         }
         if (const Status s = batch.Commit(); s != kStatusOk) {
-            return Outcome::Failure(s, "the deletion could not be committed to " + m_libraryPath);
+            return Outcome::Failure(s, m_libraryPath + ": " + batch.LastError());
         }
         return Outcome::Success();
     };

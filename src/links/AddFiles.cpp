@@ -174,11 +174,13 @@ Outcome AddFilesToNode(const std::string& libraryPath, const std::vector<std::st
     if (status != kStatusOk) {
         return Outcome::Failure(status, set.LastError());
     }
-    std::int32_t next = set.NextNewId();
-    CWriteBatch batch(set);
+    // The file is locked for writing before the next id is read: no other connection can
+    // take that id in between.
+    CWriteBatch batch(set, CWriteBatch::Lock::Immediate);
     if (batch.Started() != kStatusOk) {
-        return Outcome::Failure(batch.Started(), set.LastError());
+        return Outcome::Failure(batch.Started(), batch.LastError());
     }
+    std::int32_t next = set.NextNewId();
     std::vector<FileInfoRecord> stored;
     stored.reserve(paths.size());
     std::size_t reported = 0;
@@ -220,7 +222,7 @@ Outcome AddFilesToNode(const std::string& libraryPath, const std::vector<std::st
         return Outcome::Cancel();
     }
     if (const Status committed = batch.Commit(); committed != kStatusOk) {
-        return Outcome::Failure(committed, "the links could not be committed to " + libraryPath);
+        return Outcome::Failure(committed, libraryPath + ": " + batch.LastError());
     }
     added = std::move(stored);
     return Outcome::Success();

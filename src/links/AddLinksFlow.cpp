@@ -76,6 +76,11 @@ void RunBeside(QProgressDialog& progress, const std::function<void(std::atomic<b
         loop.exec();
     }
     poll.stop();
+    // The loop may have ended early (the application quitting): stop the work rather
+    // than wait for all of it.
+    if (!finished) {
+        cancel = true;
+    }
     worker.join();
     progress.reset();
 }

@@ -123,6 +123,7 @@ CSettingsFile::~CSettingsFile() {
 
 bool CSettingsFile::Load(const std::string& path) {
     m_loaded = false;
+    m_bom = false;
     m_path = path;
     m_lines.clear();
 

@@ -143,8 +143,11 @@ void CMainFrame::OfferNewLibrary(const std::string& reason) {
         return;
     }
     // Said in the status bar once it exists, until the next prompt replaces it.
-    m_startupNote = QStringLiteral("A new library was started; the unusable file is kept as %1")
-                        .arg(QString::fromStdString(keptAs));
+    m_startupNote =
+        keptAs.empty()
+            ? QStringLiteral("A new library was started")
+            : QStringLiteral("A new library was started; the unusable file is kept as %1")
+                  .arg(QString::fromStdString(keptAs));
 }
 
 void CMainFrame::SetWebpage(const QString& address) {

@@ -4,12 +4,13 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -21,9 +22,17 @@ std::map<std::string, std::weak_ptr<CLibraryConnection>>& Registry() {
 
 // The same file reached by two spellings of its path must share one connection; each
 // thread has its own.
+// Threads are told apart by a number of their own that is never given out again (a
+// thread id can be reused once its thread has ended).
+std::uint64_t ThreadNumber() {
+    static std::atomic<std::uint64_t> counter{0};
+    thread_local const std::uint64_t number = ++counter;
+    return number;
+}
+
 std::string KeyOf(const std::string& path) {
     std::ostringstream key;
-    key << std::this_thread::get_id() << '\n';
+    key << ThreadNumber() << '\n';
     char resolved[PATH_MAX];
     key << (realpath(path.c_str(), resolved) != nullptr ? resolved : path.c_str());
     return key.str();

@@ -6,22 +6,43 @@
 #include <sqlite3.h>
 
 // Savepoints rather than BEGIN, so that a batch inside another one simply joins it.
-namespace {
-int Exec(const std::shared_ptr<CLibraryConnection>& c, const char* sql) {
-    return sqlite3_exec(c->Handle(), sql, nullptr, nullptr, nullptr);
-}
-} // namespace
 
-CWriteBatch::CWriteBatch(CRowSet& set) : m_connection(set.Connection()) {
-    const bool ok = m_connection && Exec(m_connection, "SAVEPOINT write_batch") == SQLITE_OK;
+bool CWriteBatch::Exec(const char* sql) {
+    if (sqlite3_exec(m_connection->Handle(), sql, nullptr, nullptr, nullptr) == SQLITE_OK) {
+        return true;
+    }
+    m_lastError = sqlite3_errmsg(m_connection->Handle());
+    return false;
+}
+
+CWriteBatch::CWriteBatch(CRowSet& set, Lock lock) : m_connection(set.Connection()) {
+    bool ok = m_connection != nullptr;
+    if (!ok) {
+        m_lastError = "the library file is not open";
+    }
+    if (ok && lock == Lock::Immediate && sqlite3_get_autocommit(m_connection->Handle()) != 0) {
+        ok = Exec("BEGIN IMMEDIATE");
+        m_ownsTransaction = ok;
+    }
+    if (ok && !Exec("SAVEPOINT write_batch")) {
+        ok = false;
+        if (m_ownsTransaction) {
+            sqlite3_exec(m_connection->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            m_ownsTransaction = false;
+        }
+    }
     m_started = ok ? kStatusOk : kStatusFail;
     m_done = !ok;
 }
 
 CWriteBatch::~CWriteBatch() {
     if (!m_done) {
-        Exec(m_connection, "ROLLBACK TO write_batch");
-        Exec(m_connection, "RELEASE write_batch");
+        sqlite3* db = m_connection->Handle();
+        sqlite3_exec(db, "ROLLBACK TO write_batch", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "RELEASE write_batch", nullptr, nullptr, nullptr);
+        if (m_ownsTransaction) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
     }
 }
 
@@ -29,8 +50,14 @@ Status CWriteBatch::Commit() {
     if (m_done) {
         return m_started == kStatusOk ? kStatusOk : kStatusFail;
     }
-    if (Exec(m_connection, "RELEASE write_batch") != SQLITE_OK) {
+    if (!Exec("RELEASE write_batch")) {
         return kStatusFail; // still open: the destructor rolls it back
+    }
+    if (m_ownsTransaction && !Exec("COMMIT")) {
+        // The savepoint is gone but the transaction stands: roll it back here.
+        sqlite3_exec(m_connection->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        m_done = true;
+        return kStatusFail;
     }
     m_done = true;
     return kStatusOk;

@@ -3,6 +3,7 @@
 #include "store/Status.h"
 
 #include <memory>
+#include <string>
 
 class CRowSet;
 class CLibraryConnection;
@@ -13,8 +14,15 @@ class CLibraryConnection;
 // the outermost one commits to the file.
 class CWriteBatch {
 public:
+    enum class Lock {
+        Deferred, // the file is locked by the first write
+        // The file is locked for writing at once, so that what the batch reads first (the
+        // next free id) cannot change under it before it writes.
+        Immediate,
+    };
+
     // set must have its library open.
-    explicit CWriteBatch(CRowSet& set);
+    explicit CWriteBatch(CRowSet& set, Lock lock = Lock::Deferred);
     ~CWriteBatch();
     CWriteBatch(const CWriteBatch&) = delete;
     CWriteBatch& operator=(const CWriteBatch&) = delete;
@@ -22,9 +30,15 @@ public:
     // kStatusOk when the batch began.
     Status Started() const { return m_started; }
     Status Commit();
+    // What SQLite said when the batch could not begin or commit.
+    const std::string& LastError() const { return m_lastError; }
 
 private:
+    bool Exec(const char* sql);
+
     std::shared_ptr<CLibraryConnection> m_connection;
     Status m_started;
     bool m_done = false;
+    bool m_ownsTransaction = false; // began one with BEGIN IMMEDIATE
+    std::string m_lastError;
 };

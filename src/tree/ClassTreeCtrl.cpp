@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -285,6 +286,12 @@ bool CClassTreeCtrl::RenameSelected(const QString& candidate) {
 }
 
 bool CClassTreeCtrl::RenameNode(QTreeWidgetItem* node, const QString& candidate) {
+    // A failure's message box takes the focus from the editor, whose commit would bring
+    // the same rename here again.
+    if (m_renaming) {
+        return false;
+    }
+    const QScopedValueRollback<bool> busy(m_renaming, true);
     if (node == nullptr || KindOf(node) == NodeKind::Root || node->parent() == nullptr) {
         return false;
     }

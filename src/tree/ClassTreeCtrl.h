@@ -75,4 +75,5 @@ private:
     CLibraryService* m_service = nullptr;
     std::int32_t m_nextItemId = 10;
     std::function<bool()> m_confirmDelete;
+    bool m_renaming = false;
 };

@@ -209,7 +209,7 @@ private slots:
             {"not a database", [](const std::string& p) { WriteFile(p, "plain text\n"); },
              "not a database"},
             {"truncated", [](const std::string& p) { WriteFile(p, ReadFile(p).substr(0, 1000)); },
-             ""},
+             "malformed"},
             {"table missing", [](const std::string& p) { ExecSql(p, "DROP TABLE Book"); },
              "Book is missing"},
         };

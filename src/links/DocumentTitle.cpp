@@ -636,53 +636,66 @@ const GumboVector* ChildrenOf(const GumboNode* node) {
     }
 }
 
-// The first <title> of the document; a template's contents are not in the document.
-const GumboNode* FindTitle(const GumboNode* node) {
-    if (IsHtmlElement(node, GUMBO_TAG_TITLE)) {
-        return node;
-    }
-    if (node->type == GUMBO_NODE_TEMPLATE) {
-        return nullptr;
-    }
-    if (const GumboVector* children = ChildrenOf(node)) {
-        for (unsigned i = 0; i < children->length; ++i) {
-            if (const GumboNode* found =
-                    FindTitle(static_cast<const GumboNode*>(children->data[i]))) {
-                return found;
-            }
+// The document's nodes in tree order (depth first, children in order), walked with a
+// stack of its own: a page may nest elements hundreds of thousands deep. visit returns
+// true to stop; descend says whether a node's children are walked.
+template <typename Visit, typename Descend>
+void WalkInOrder(const GumboNode* root, Visit visit, Descend descend) {
+    std::vector<const GumboNode*> pending{root};
+    while (!pending.empty()) {
+        const GumboNode* node = pending.back();
+        pending.pop_back();
+        if (visit(node)) {
+            return;
+        }
+        const GumboVector* children = descend(node) ? ChildrenOf(node) : nullptr;
+        for (unsigned i = children != nullptr ? children->length : 0; i > 0; --i) {
+            pending.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
         }
     }
-    return nullptr;
+}
+
+// The first <title> of the document; a template's contents are not in the document.
+const GumboNode* FindTitle(const GumboNode* root) {
+    const GumboNode* title = nullptr;
+    WalkInOrder(
+        root,
+        [&](const GumboNode* node) {
+            if (IsHtmlElement(node, GUMBO_TAG_TITLE)) {
+                title = node;
+            }
+            return title != nullptr;
+        },
+        [](const GumboNode* node) { return node->type != GUMBO_NODE_TEMPLATE; });
+    return title;
 }
 
 // The encoding the first <meta> that names one gives, in the order the tree builder met
 // them; a <meta> in a template was met too.
-std::string FirstMetaEncoding(const GumboNode* node) {
-    if (IsHtmlElement(node, GUMBO_TAG_META)) {
-        const GumboVector* attrs = &node->v.element.attributes;
-        if (const GumboAttribute* charset = gumbo_get_attribute(attrs, "charset")) {
-            std::string encoding = EncodingForLabel(charset->value);
-            if (!encoding.empty()) {
-                return encoding;
+std::string FirstMetaEncoding(const GumboNode* root) {
+    std::string encoding;
+    WalkInOrder(
+        root,
+        [&](const GumboNode* node) {
+            if (!IsHtmlElement(node, GUMBO_TAG_META)) {
+                return false;
             }
-        }
-        const GumboAttribute* equiv = gumbo_get_attribute(attrs, "http-equiv");
-        const GumboAttribute* content = gumbo_get_attribute(attrs, "content");
-        if (equiv && content && Lower(equiv->value) == "content-type") {
-            return CharsetFromContentType(content->value);
-        }
-        return {};
-    }
-    if (const GumboVector* children = ChildrenOf(node)) {
-        for (unsigned i = 0; i < children->length; ++i) {
-            std::string encoding =
-                FirstMetaEncoding(static_cast<const GumboNode*>(children->data[i]));
-            if (!encoding.empty()) {
-                return encoding;
+            const GumboVector* attrs = &node->v.element.attributes;
+            if (const GumboAttribute* charset = gumbo_get_attribute(attrs, "charset")) {
+                encoding = EncodingForLabel(charset->value);
+                if (!encoding.empty()) {
+                    return true;
+                }
             }
-        }
-    }
-    return {};
+            const GumboAttribute* equiv = gumbo_get_attribute(attrs, "http-equiv");
+            const GumboAttribute* content = gumbo_get_attribute(attrs, "content");
+            if (equiv && content && Lower(equiv->value) == "content-type") {
+                encoding = CharsetFromContentType(content->value);
+            }
+            return !encoding.empty();
+        },
+        [](const GumboNode*) { return true; });
+    return encoding;
 }
 
 struct ParsedPage {
@@ -690,13 +703,64 @@ struct ParsedPage {
     std::string metaEncoding;
 };
 
+// The HTML parser's work per tag grows with the number of open elements, and it frees its
+// tree by recursion: a page of a few hundred thousand unclosed tags takes minutes and then
+// overflows the stack. Real pages nest a few dozen deep. Past kMaxNesting open tags (as a
+// rough count of start and end tags sees them) a further start tag is made text by
+// turning its "<" into a space, except <title> and <meta>, which the title needs.
+constexpr std::size_t kMaxNesting = 2048;
+
+bool IsVoidTag(std::string_view name) {
+    static constexpr std::string_view kVoid[] = {"area",  "base",   "br",    "col",  "embed",
+                                                 "hr",    "img",    "input", "link", "meta",
+                                                 "param", "source", "track", "wbr"};
+    return std::find(std::begin(kVoid), std::end(kVoid), name) != std::end(kVoid);
+}
+
+void BoundNesting(std::string& text) {
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '<') {
+            continue;
+        }
+        const bool end = text[i + 1] == '/';
+        std::size_t n = i + (end ? 2 : 1);
+        if (n >= text.size() || !std::isalpha(static_cast<unsigned char>(text[n]))) {
+            continue;
+        }
+        std::string name;
+        while (n < text.size() && std::isalnum(static_cast<unsigned char>(text[n]))) {
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(text[n++])));
+        }
+        if (end) {
+            depth -= depth > 0 ? 1 : 0;
+            continue;
+        }
+        const std::size_t close = text.find('>', n);
+        const bool selfClosing = close != std::string::npos && close > n && text[close - 1] == '/';
+        if (IsVoidTag(name) || selfClosing) {
+            continue;
+        }
+        if (depth >= kMaxNesting && name != "title" && name != "meta") {
+            text[i] = ' ';
+            continue;
+        }
+        ++depth;
+    }
+}
+
 ParsedPage ParseDecoded(const std::string& decoded) {
     std::string text = ClampNumericReferences(decoded);
+    BoundNesting(text);
     const bool standIns = !UsesStandIns(text);
     if (standIns) {
         text = MapCodePoints(text, [](char32_t c) { return GumboReplaces(c) ? StandInFor(c) : c; });
     }
-    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, text.data(), text.size());
+    // Parse errors are not wanted, and keeping them (each with a copy of the open elements)
+    // takes gigabytes on a page of many unclosed tags.
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    GumboOutput* output = gumbo_parse_with_options(&options, text.data(), text.size());
     ParsedPage parsed;
     if (const GumboNode* node = FindTitle(output->document)) {
         const GumboVector& children = node->v.element.children;
@@ -708,7 +772,7 @@ ParsedPage ParseDecoded(const std::string& decoded) {
         }
     }
     parsed.metaEncoding = FirstMetaEncoding(output->document);
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    gumbo_destroy_output(&options, output);
     if (standIns) {
         parsed.title = MapCodePoints(parsed.title, [](char32_t c) {
             return c >= kStandInFirst && c < kStandInEnd ? FromStandIn(c) : c;

@@ -339,3 +339,18 @@ TEST(HtmlTitleCharset, LabelTable) {
         EXPECT_EQ(EncodingForLabel(c.label), c.encoding) << c.label;
     }
 }
+
+// Pages the HTML parser would take minutes over, or gigabytes, or its whole stack: many
+// unclosed tags (each a parse error) and nesting hundreds of thousands deep. The title is
+// still found, and the page is read in reasonable time and memory.
+TEST(HtmlTitlePathological, DeepAndBrokenPagesStillGiveTheirTitle) {
+    std::string deep;
+    for (int i = 0; i < 300000; ++i) {
+        deep += "<div>";
+    }
+    EXPECT_EQ(HtmlDocumentTitle(deep + "<title>deep</title>"), "deep");
+    EXPECT_EQ(HtmlDocumentTitle("<title>first</title>" + deep), "first");
+    // Ordinary nesting is left alone.
+    EXPECT_EQ(HtmlDocumentTitle("<html><head><title>a &amp; b</title></head><body><div><p>x"),
+              "a & b");
+}

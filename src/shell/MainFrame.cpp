@@ -65,6 +65,7 @@ CMainFrame::~CMainFrame() {
     // Closing the window below moves the focus and hides the bars; nothing may ask the
     // commands' rules then, whose widgets are on their way out.
     qApp->removeEventFilter(this);
+    statusBar()->removeEventFilter(this);
     disconnect(qApp, nullptr, this, nullptr);
     delete m_listCommands;
     delete m_addLinks;
@@ -109,12 +110,16 @@ bool CMainFrame::Create() {
 
     // States follow what they read: the tab, the bars, the focus and every command run.
     // The tree and the list report their own changes to the controllers.
-    connect(m_commands, &CCommandRegistry::Executed, this, &CMainFrame::UpdateCommandUi);
-    connect(m_wndTabs, &QTabWidget::currentChanged, this, &CMainFrame::UpdateCommandUi);
-    connect(m_pClassTree, &CClassTreeCtrl::SelectedNodeChanged, this, &CMainFrame::UpdateCommandUi);
-    connect(m_wndWorkspace, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUi);
-    connect(m_wndToolBar, &QToolBar::visibilityChanged, this, &CMainFrame::UpdateCommandUi);
-    connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandUi);
+    // The registry is the receiver, not the frame: it goes first when the window is torn
+    // down, and these connections with it, before the closing window hides its bars.
+    CCommandRegistry* const commands = m_commands;
+    const auto update = &CCommandRegistry::UpdateStates;
+    connect(commands, &CCommandRegistry::Executed, commands, update);
+    connect(m_wndTabs, &QTabWidget::currentChanged, commands, update);
+    connect(m_pClassTree, &CClassTreeCtrl::SelectedNodeChanged, commands, update);
+    connect(m_wndWorkspace, &QDockWidget::visibilityChanged, commands, update);
+    connect(m_wndToolBar, &QToolBar::visibilityChanged, commands, update);
+    connect(qApp, &QApplication::focusChanged, commands, update);
     statusBar()->installEventFilter(this);
     UpdateCommandUi();
     UpdateLockPanes();
@@ -179,7 +184,7 @@ void CMainFrame::BuildMenu() {
     const std::function<void(QMenu*, const std::vector<MenuEntry>&)> fill =
         [&](QMenu* menu, const std::vector<MenuEntry>& entries) {
             menu->setPalette(palette);
-            connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUi);
+            connect(menu, &QMenu::aboutToShow, m_commands, &CCommandRegistry::UpdateStates);
             for (const MenuEntry& e : entries) {
                 if (!e.children.empty()) {
                     fill(menu->addMenu(QString::fromUtf8(e.text)), e.children);

@@ -6,10 +6,7 @@ set -euo pipefail
 exe=$1
 source "$(dirname "$0")/xsession.sh"
 start_wm
-eval "$(dbus-launch --sh-syntax)"
-pids+=("$DBUS_SESSION_BUS_PID")
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
-pids+=($!)
+start_atspi
 prog=$work/prog
 program_folder "$prog" "$exe"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$prog/ostrel" >"$work/ostrel.log" 2>&1 &

@@ -7,11 +7,7 @@ set -euo pipefail
 exe=$1
 source "$(dirname "$0")/xsession.sh"
 start_wm
-eval "$(dbus-launch --sh-syntax)"
-pids+=("$DBUS_SESSION_BUS_PID")
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
-pids+=($!)
-atspi() { /usr/bin/python3 "$(dirname "$0")/atspi.py" "$@"; }
+start_atspi
 prog=$work/prog
 program_folder "$prog" "$exe"
 cp "$prog/FileInfo1.fif" "$prog/FileInfo.fif"

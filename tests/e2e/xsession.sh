@@ -71,3 +71,14 @@ program_folder() {
     cp "$exe" "$bin"/FileInfo1.fif "$bin"/SetLib1.cdb "$bin"/Sorrel1.cdb "$bin"/Init.fif \
        "$bin"/Help.htm "$bin"/DataSet.ini "$dir"/
 }
+
+# start_atspi: a session bus of the test's own with the accessibility bus on it, so that
+# widgets can be found by role and name; `atspi` runs tests/e2e/atspi.py. Programs started
+# afterwards must set QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.
+start_atspi() {
+    eval "$(dbus-launch --sh-syntax)"
+    pids+=("$DBUS_SESSION_BUS_PID")
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
+    pids+=($!)
+}
+atspi() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi.py" "$@"; }

@@ -62,6 +62,19 @@ void Spin(int ms) {
     loop.exec();
 }
 
+// A show-window request from a client thread; the reply's status, if any.
+std::optional<qint32> AskToShow(const QString& path) {
+    std::optional<qint32> status;
+    WithClient([&] {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        if (socket.waitForConnected(kConnectMs)) {
+            status = SendRequest(socket, channel::kShowWindow, {}, 10000);
+        }
+    });
+    return status;
+}
+
 class RequestPath : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -140,14 +153,7 @@ TEST_F(RequestPath, PeerThatLeavesDuringTheHandlerCostsNothing) {
     EXPECT_EQ(calls, 1);
 
     // The running copy still answers the next one.
-    std::optional<qint32> status;
-    WithClient([&] {
-        QLocalSocket socket;
-        socket.connectToServer(Path());
-        if (socket.waitForConnected(kConnectMs)) {
-            status = SendRequest(socket, channel::kShowWindow, {}, 10000);
-        }
-    });
+    const std::optional<qint32> status = AskToShow(Path());
     EXPECT_EQ(status, std::optional<qint32>(2));
 }
 
@@ -286,14 +292,7 @@ TEST_F(RequestPath, KeepsListeningThroughTheOpenFileLimit) {
     EXPECT_TRUE(m_instance->IsListening());
     EXPECT_TRUE(QFileInfo::exists(Path()));
 
-    std::optional<qint32> status;
-    WithClient([&] {
-        QLocalSocket socket;
-        socket.connectToServer(Path());
-        if (socket.waitForConnected(kConnectMs)) {
-            status = SendRequest(socket, channel::kShowWindow, {}, 10000);
-        }
-    });
+    const std::optional<qint32> status = AskToShow(Path());
     EXPECT_EQ(status, std::optional<qint32>(5));
 }
 
@@ -311,14 +310,7 @@ TEST_F(RequestPath, ConnectionsBeyondTheCapWaitTheirTurn) {
             Spin(20); // taken up to the cap; the rest stay in the listen queue
         }
     }
-    std::optional<qint32> status;
-    WithClient([&] {
-        QLocalSocket socket;
-        socket.connectToServer(Path());
-        if (socket.waitForConnected(kConnectMs)) {
-            status = SendRequest(socket, channel::kShowWindow, {}, 10000);
-        }
-    });
+    const std::optional<qint32> status = AskToShow(Path());
     EXPECT_EQ(status, std::optional<qint32>(9));
     for (int fd : silent) {
         ::close(fd);

@@ -129,7 +129,7 @@ void CCommandRegistry::UpdateStates() {
 }
 
 QMenu* CCommandRegistry::BuildMenu(const std::vector<MenuEntry>& entries, CommandScope scope,
-                                   QWidget* parent) const {
+                                   QWidget* parent) {
     auto* menu = new QMenu(parent);
     for (const MenuEntry& e : entries) {
         if (e.command == 0) {
@@ -150,9 +150,8 @@ QMenu* CCommandRegistry::BuildMenu(const std::vector<MenuEntry>& entries, Comman
         }
         action->setEnabled(IsEnabled(e.command, scope));
         const int command = e.command;
-        auto* self = const_cast<CCommandRegistry*>(this);
-        connect(action, &QAction::triggered, self,
-                [self, command, scope] { self->Execute(command, scope); });
+        connect(action, &QAction::triggered, this,
+                [this, command, scope] { Execute(command, scope); });
     }
     return menu;
 }

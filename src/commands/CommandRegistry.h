@@ -57,8 +57,7 @@ public:
     void UpdateStates();
 
     // A context menu built from its table, with the scope's handlers and current states.
-    QMenu* BuildMenu(const std::vector<MenuEntry>& entries, CommandScope scope,
-                     QWidget* parent) const;
+    QMenu* BuildMenu(const std::vector<MenuEntry>& entries, CommandScope scope, QWidget* parent);
 
 signals:
     // After a command ran: the data or the view may have changed.

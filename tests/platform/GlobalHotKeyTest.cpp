@@ -87,8 +87,10 @@ public:
         return error == nullptr;
     }
     void Ungrab(std::uint16_t modifiers) {
-        xcb_ungrab_key(m_connection, m_keycode, m_root, modifiers);
-        xcb_flush(m_connection);
+        // Checked, so that the server has done it before the test asks for the key: a
+        // flush alone lets another client's request overtake it.
+        free(xcb_request_check(m_connection,
+                               xcb_ungrab_key_checked(m_connection, m_keycode, m_root, modifiers)));
     }
 
 private:

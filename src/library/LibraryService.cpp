@@ -14,19 +14,6 @@
 
 Q_LOGGING_CATEGORY(lcLibrary, "tallowby.library")
 
-namespace {
-
-// Opens a query object's file and rows, with the failure's words.
-Outcome Open(CRowSet& set) {
-    Status status = set.OpenLibrary();
-    if (status == kStatusOk) {
-        status = set.OpenRows();
-    }
-    return status == kStatusOk ? Outcome::Success() : Outcome::Failure(status, set.LastError());
-}
-
-} // namespace
-
 CLibraryService::CLibraryService(std::string libraryPath, QObject* parent)
     : QObject(parent), m_libraryPath(std::move(libraryPath)) {}
 
@@ -44,7 +31,7 @@ Outcome CLibraryService::CheckLibrary() const {
     CItemDirSet tree;
     for (CRowSet* set : std::initializer_list<CRowSet*>{&links, &bookmarks, &tree}) {
         set->SetLibraryPath(m_libraryPath);
-        if (Outcome opened = Open(*set); !opened.Ok()) {
+        if (Outcome opened = OpenLibraryRows(*set); !opened.Ok()) {
             return Logged("checking the library", std::move(opened));
         }
     }
@@ -167,7 +154,7 @@ CLibraryService::ForEachLinkOfItem(std::int32_t itemId,
                                    const std::function<void(const FileInfoRecord&)>& visit) const {
     CFileInfoSet set(FillIds(kLinksOfItemInOrder, {itemId}));
     set.SetLibraryPath(m_libraryPath);
-    if (Outcome opened = Open(set); !opened.Ok()) {
+    if (Outcome opened = OpenLibraryRows(set); !opened.Ok()) {
         return Logged("loading an item's links", std::move(opened));
     }
     Status moved;
@@ -195,7 +182,7 @@ Outcome CLibraryService::LoadBookmarks(std::vector<BookRecord>& bookmarks) const
     bookmarks.clear();
     CBookSet set;
     set.SetLibraryPath(m_libraryPath);
-    if (Outcome opened = Open(set); !opened.Ok()) {
+    if (Outcome opened = OpenLibraryRows(set); !opened.Ok()) {
         return Logged("loading the bookmarks", std::move(opened));
     }
     Status moved;

@@ -167,12 +167,8 @@ Outcome AddFilesToNode(const std::string& libraryPath, const std::vector<std::st
     added.clear();
     CFileInfoSet set;
     set.SetLibraryPath(libraryPath);
-    Status status = set.OpenLibrary();
-    if (status == kStatusOk) {
-        status = set.OpenRows();
-    }
-    if (status != kStatusOk) {
-        return Outcome::Failure(status, set.LastError());
+    if (Outcome opened = OpenLibraryRows(set); !opened.Ok()) {
+        return opened;
     }
     // The file is locked for writing before the next id is read: no other connection can
     // take that id in between.

@@ -351,3 +351,11 @@ bool CRowSet::BindTextColumn(sqlite3_stmt* statement, int index, const std::stri
     return sqlite3_bind_text(statement, index, cut.data(), static_cast<int>(cut.size()),
                              SQLITE_TRANSIENT) == SQLITE_OK;
 }
+
+Outcome OpenLibraryRows(CRowSet& set) {
+    Status status = set.OpenLibrary();
+    if (status == kStatusOk) {
+        status = set.OpenRows();
+    }
+    return status == kStatusOk ? Outcome::Success() : Outcome::Failure(status, set.LastError());
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Outcome.h"
 #include "store/Status.h"
 
 #include <cstdint>
@@ -109,3 +110,7 @@ private:
     bool m_atEnd = false;
     std::int64_t m_currentId = 0;
 };
+
+// Opens the set's library file and rows (OpenLibrary, then OpenRows); a failure carries
+// what SQLite or the layout check said.
+Outcome OpenLibraryRows(CRowSet& set);

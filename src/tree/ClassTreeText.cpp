@@ -184,12 +184,8 @@ TreeTextRead ReadClassTreeText(const std::string& libraryPath, std::string& text
 Outcome WriteClassTreeText(const std::string& libraryPath, const std::string& text) {
     CItemDirSet set;
     set.SetLibraryPath(libraryPath);
-    Status status = set.OpenLibrary();
-    if (status == kStatusOk) {
-        status = set.OpenRows();
-    }
-    if (status != kStatusOk) {
-        return Outcome::Failure(status, set.LastError());
+    if (Outcome opened = OpenLibraryRows(set); !opened.Ok()) {
+        return opened;
     }
     const Status moved = set.MoveNext();
     if (Failed(moved)) {
@@ -199,6 +195,7 @@ Outcome WriteClassTreeText(const std::string& libraryPath, const std::string& te
     stream.Write(text.data(), text.size(), nullptr);
     set.m_record.chData = &stream;
     set.m_record.nSize = static_cast<std::int32_t>(text.size());
+    Status status;
     if (moved == kStatusOk) {
         status = set.Update();
     } else {

@@ -149,20 +149,25 @@ Outcome CLibraryService::DeleteNodes(const std::vector<std::int32_t>& itemIds,
     return outcome;
 }
 
-Outcome
-CLibraryService::ForEachLinkOfItem(std::int32_t itemId,
+Outcome CLibraryService::WalkLinks(CFileInfoSet& set, const char* what,
                                    const std::function<void(const FileInfoRecord&)>& visit) const {
-    CFileInfoSet set(FillIds(kLinksOfItemInOrder, {itemId}));
     set.SetLibraryPath(m_libraryPath);
     if (Outcome opened = OpenLibraryRows(set); !opened.Ok()) {
-        return Logged("loading an item's links", std::move(opened));
+        return Logged(what, std::move(opened));
     }
     Status moved;
     while ((moved = set.MoveNext()) == kStatusOk) {
         visit(set.m_record);
     }
-    return Logged("loading an item's links",
+    return Logged(what,
                   Failed(moved) ? Outcome::Failure(moved, set.LastError()) : Outcome::Success());
+}
+
+Outcome
+CLibraryService::ForEachLinkOfItem(std::int32_t itemId,
+                                   const std::function<void(const FileInfoRecord&)>& visit) const {
+    CFileInfoSet set(FillIds(kLinksOfItemInOrder, {itemId}));
+    return WalkLinks(set, "loading an item's links", visit);
 }
 
 Outcome CLibraryService::LoadItemLinks(std::int32_t itemId,
@@ -176,6 +181,14 @@ Outcome CLibraryService::AddFiles(const std::vector<std::string>& paths,
                                   std::vector<FileInfoRecord>& added,
                                   const std::function<bool(std::size_t)>& progress) const {
     return Logged("adding links", AddFilesToNode(m_libraryPath, paths, options, added, progress));
+}
+
+Outcome
+CLibraryService::SearchLinks(SearchKind kind, const std::string& text,
+                             const std::function<void(const FileInfoRecord&)>& visit) const {
+    CFileInfoSet set(PlainSearchStatement(kind));
+    set.BindText(text);
+    return WalkLinks(set, "searching the links", visit);
 }
 
 Outcome CLibraryService::LoadBookmarks(std::vector<BookRecord>& bookmarks) const {

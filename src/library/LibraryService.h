@@ -3,6 +3,7 @@
 #include "links/AddFiles.h"
 #include "store/Outcome.h"
 #include "store/Records.h"
+#include "store/Statements.h"
 #include "tree/ClassTreeText.h"
 
 #include <QLoggingCategory>
@@ -12,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+class CFileInfoSet;
 
 Q_DECLARE_LOGGING_CATEGORY(lcLibrary)
 
@@ -54,6 +57,12 @@ public:
                      std::vector<FileInfoRecord>& added,
                      const std::function<bool(std::size_t done)>& progress = {}) const;
 
+    // Walks the links that a search of that kind finds for text, in the order of a scan of
+    // the table. The text is matched as typed: "%" and "_" act as wildcards, letter case
+    // is ignored.
+    Outcome SearchLinks(SearchKind kind, const std::string& text,
+                        const std::function<void(const FileInfoRecord&)>& visit) const;
+
     // Every bookmark, in the table's order.
     Outcome LoadBookmarks(std::vector<BookRecord>& bookmarks) const;
 
@@ -62,6 +71,9 @@ signals:
     void ClassTreeSaved(const std::string& text);
 
 private:
+    // Walks the rows of a set not yet opened on the library.
+    Outcome WalkLinks(CFileInfoSet& set, const char* what,
+                      const std::function<void(const FileInfoRecord&)>& visit) const;
     Outcome Logged(const char* what, Outcome outcome) const;
 
     std::string m_libraryPath;

@@ -14,3 +14,19 @@ std::string FillIds(std::string_view text, std::initializer_list<std::int32_t> i
     }
     return out;
 }
+
+const char* PlainSearchStatement(SearchKind kind) {
+    switch (kind) {
+    case SearchKind::Key:
+        return kLinksByKeyLike;
+    case SearchKind::Title:
+        return kLinksByTitleLike;
+    case SearchKind::Author:
+        return kLinksByAuthorLike;
+    case SearchKind::Path:
+        return kLinksByPathLike;
+    case SearchKind::TitleExact:
+        break;
+    }
+    return kLinksByTitle;
+}

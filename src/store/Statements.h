@@ -39,5 +39,11 @@ inline constexpr const char* kLinksByPathLike =
     "SELECT * FROM FileInfo WHERE chPath LIKE '%' || ? || '%'";
 inline constexpr const char* kLinksByTitle = "SELECT * FROM FileInfo WHERE chTitle=?";
 
+// What a link search compares the text with: a part of one column, or the whole title.
+enum class SearchKind { Key, Title, Author, Path, TitleExact };
+
+// The statement that scans every row for a search of that kind (the text is its one "?").
+const char* PlainSearchStatement(SearchKind kind);
+
 // Replaces each "%d" of text, in order, by the next number in decimal.
 std::string FillIds(std::string_view text, std::initializer_list<std::int32_t> ids);

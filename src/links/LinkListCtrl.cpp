@@ -85,17 +85,37 @@ void CLinkListCtrl::AppendLinkRows(const std::vector<FileInfoRecord>& records) {
         m_model->AppendRow(records[0], m_model->rowCount());
         return;
     }
-    // A reset loses the selection; keep it.
-    const std::vector<int> selected = SelectedRows();
+    AppendLinkRowsFrom(
+        [&records](const std::function<void(const FileInfoRecord&)>& visit) {
+            for (const FileInfoRecord& r : records) {
+                visit(r);
+            }
+            return Outcome::Success();
+        },
+        false);
+}
+
+Outcome CLinkListCtrl::AppendLinkRowsFrom(const LinkWalk& walk, bool replace) {
+    const std::vector<int> selected = replace ? std::vector<int>() : SelectedRows();
     m_model->BeginBulk();
-    for (const FileInfoRecord& r : records) {
+    bool dropped = !replace;
+    const Outcome outcome = walk([&](const FileInfoRecord& r) {
+        if (!dropped) {
+            m_model->RemoveAllBulk();
+            dropped = true;
+        }
         m_model->AppendBulk(r);
+    });
+    if (!dropped && outcome.Ok()) {
+        m_model->RemoveAllBulk();
     }
     m_model->EndBulk();
+    // A reset loses the selection; keep it when the rows stay.
     for (int row : selected) {
         selectionModel()->select(m_model->index(row, 0),
                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+    return outcome;
 }
 
 void CLinkListCtrl::RefreshLinkRow(const FileInfoRecord& record, int position) {

@@ -6,6 +6,7 @@
 #include <QTreeView>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,14 @@ public:
     void AppendLinkRows(const std::vector<FileInfoRecord>& records);
     // Empties the list and its row table.
     void ClearList();
+
+    // Hands each link of a walk to the visitor it is given, and says how the walk ended.
+    using LinkWalk =
+        std::function<Outcome(const std::function<void(const FileInfoRecord&)>& visit)>;
+    // Lists the links of a walk after the rows listed, in one step. With replace, the rows
+    // listed are dropped first (their row table entries stay), unless the walk fails before
+    // it hands over any link.
+    Outcome AppendLinkRowsFrom(const LinkWalk& walk, bool replace);
 
     bool IsBusy() const { return m_busy; }
     void SetBusy(bool busy) { m_busy = busy; }

@@ -35,6 +35,8 @@ public:
     // Many rows at once: no signal per row.
     void BeginBulk();
     void AppendBulk(const FileInfoRecord& record);
+    // Drops every row; the row table keeps its entries.
+    void RemoveAllBulk() { m_rows.clear(); }
     void EndBulk();
 
     std::size_t KeyOf(int row) const { return m_rows[static_cast<std::size_t>(row)].key; }

@@ -30,6 +30,7 @@
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
@@ -275,13 +276,15 @@ void CMainFrame::BuildWorkspace() {
     m_pClassTree->LoadClassTree();
     m_treeCommands = new CClassTreeController(*m_commands, m_pClassTree, m_wndTabs, this);
 
-    m_findPanel = new CFindPanel(m_wndTabs);
+    const std::string settingsPath = m_folder + "DataSet.ini";
+    m_findPanel = new CFindPanel(*m_service, settingsPath, m_wndTabs);
+    m_findPanel->FillFromLibrary();
     m_wndTabs->addTab(m_findPanel, pictures::Icon(QStringLiteral("find")), QStringLiteral("Index"));
 
     connect(m_service, &CLibraryService::ClassTreeSaved, m_findPanel,
             [this](const std::string& text) { m_findPanel->FillFromText(text); });
 
-    m_searchPanel = new CSearchPanel(m_wndTabs);
+    m_searchPanel = new CSearchPanel(*m_service, settingsPath, m_wndTabs);
     m_wndTabs->addTab(m_searchPanel, pictures::Icon(QStringLiteral("search")),
                       QStringLiteral("Search"));
 
@@ -376,6 +379,15 @@ void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
     // The tree announces its selection; the list follows it.
     connect(m_pClassTree, &CClassTreeCtrl::SelectedNodeChanged, m_listCommands,
             &CLinkListController::OnNodeSelected);
+    // The search pages show what they find in the list, and never touch the tree.
+    m_searchPanel->SetLinkList(list);
+    connect(m_searchPanel, &CSearchPanel::SearchDone, this, [this](int rows) {
+        statusBar()->showMessage(
+            rows == 1 ? QStringLiteral("1 link found")
+                      : QStringLiteral("%1 links found").arg(QLocale().toString(rows)));
+    });
+    connect(m_findPanel, &CFindPanel::ItemLinksWanted, list,
+            [list](std::int32_t itemId) { list->LoadNodeLinks(itemId, -1); });
     m_pClassTree->SelectRoot();
     UpdateCommandUi();
 }

@@ -76,6 +76,20 @@ std::int32_t NextIdAfter(std::int32_t next, std::int32_t id) {
     return next;
 }
 
+std::vector<TreeItemEntry> ListTreeItems(std::string_view text) {
+    std::vector<TreeItemEntry> items;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        std::string line = ReadTextLine(text.data(), text.size(), position);
+        if (!line.empty() && (line[0] == '(' || line[0] == ')')) {
+            continue;
+        }
+        const std::string idLine = ReadTextLine(text.data(), text.size(), position);
+        items.push_back({std::move(line), ParseLeadingInt(idLine)});
+    }
+    return items;
+}
+
 ParsedTree ParseClassTreeText(std::string_view text) {
     ParsedTree parsed;
     std::vector<TreeNode*> open; // the current parent is open.back()

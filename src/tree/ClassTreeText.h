@@ -44,6 +44,15 @@ struct ParsedTree {
 // open at the end are closed.
 ParsedTree ParseClassTreeText(std::string_view text);
 
+// The items named in a class tree text, in text order, whatever their depth: every line
+// that opens or closes a node is passed over, any other line is an item's name and the
+// line after it its id (a line that is not a number gives 0).
+struct TreeItemEntry {
+    std::string name;
+    std::int32_t itemId = 0;
+};
+std::vector<TreeItemEntry> ListTreeItems(std::string_view text);
+
 // Raises next past id, comparing as unsigned numbers.
 std::int32_t NextIdAfter(std::int32_t next, std::int32_t id);
 

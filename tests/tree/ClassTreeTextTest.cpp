@@ -212,3 +212,19 @@ TEST(ClassTreeText, DeepNestingRoundTrips) {
         EXPECT_EQ(SerializeNode(parsed.roots[0]), text);
     }
 }
+
+TEST(ClassTreeText, ItemsOfEveryDepthAreListedAndNodesNever) {
+    // Nested classes, an item whose id line is not a number, and lines after the root.
+    const std::string text = "(Root\r\n(Work\r\n(Deep\r\nPlans\r\n12\r\n)\r\nNotes\r\n7x\r\n)\r\n"
+                             "Top\r\n3\r\n)\r\nLate\r\nabc\r\n";
+    const std::vector<TreeItemEntry> items = ListTreeItems(text);
+    std::vector<std::pair<std::string, std::int32_t>> got;
+    for (const TreeItemEntry& e : items) {
+        got.emplace_back(e.name, e.itemId);
+    }
+    const std::vector<std::pair<std::string, std::int32_t>> want = {
+        {"Plans", 12}, {"Notes", 7}, {"Top", 3}, {"Late", 0}};
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(ListTreeItems("").empty());
+    EXPECT_TRUE(ListTreeItems("(Root\n)\n").empty());
+}

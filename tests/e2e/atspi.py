@@ -4,6 +4,7 @@ for their states, so that end-to-end scripts need neither fixed sleeps nor pixel
 
 As a command:
   atspi.py click ROLE NAME CELL            click a cell of the widget where the bus says it is
+  atspi.py click-on ROLE NAME              click the middle of the widget
   atspi.py wait-selected ROLE NAME CELL    wait until a cell of that widget is selected
   atspi.py wait-showing ROLE NAME          wait until the widget is shown
   atspi.py wait-gone ROLE NAME             wait until no such widget is shown
@@ -68,7 +69,8 @@ def showing(node):
 
 
 def cells(node):
-    return find_all(node, pyatspi.ROLE_TABLE_CELL) + find_all(node, pyatspi.ROLE_TREE_ITEM)
+    return (find_all(node, pyatspi.ROLE_TABLE_CELL) + find_all(node, pyatspi.ROLE_TREE_ITEM)
+            + find_all(node, pyatspi.ROLE_LIST_ITEM))
 
 
 def press(node):
@@ -98,6 +100,10 @@ def main(argv):
         cell = wait_for(f"cell {argv[4]!r} in {name!r}",
                         lambda: next((c for c in cells(node) if c.name == argv[4]), None))
         box = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2),
+                        str(box.y + box.height // 2), "click", "1"], check=True)
+    elif command == "click-on":
+        box = widget(role, name).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2),
                         str(box.y + box.height // 2), "click", "1"], check=True)
     elif command == "wait-selected":

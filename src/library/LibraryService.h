@@ -63,6 +63,22 @@ public:
     Outcome SearchLinks(SearchKind kind, const std::string& text,
                         const std::function<void(const FileInfoRecord&)>& visit) const;
 
+    // Link editing. Each call is one transaction: all of its rows land or none do.
+
+    // Moves links into an item, in the order given: a link no longer in the file is passed
+    // over, and the first link already in the item ends the move there. moved receives
+    // the links moved, as now stored.
+    Outcome MoveLinksToItem(const std::vector<std::int32_t>& linkIds, std::int32_t itemId,
+                            std::vector<FileInfoRecord>& moved);
+    // Deletes links; one already gone counts as deleted. The linked files stay.
+    Outcome DeleteLinks(const std::vector<std::int32_t>& linkIds);
+    // Exchanges the stored positions (nIndex) of two links; Absent when either is gone.
+    // The two receive the links as now stored.
+    Outcome SwapLinkPositions(std::int32_t movingId, std::int32_t neighbourId,
+                              FileInfoRecord& moving, FileInfoRecord& neighbour);
+    // Gives a link the stored position 0; Absent when it is gone.
+    Outcome MoveLinkToTop(std::int32_t linkId, FileInfoRecord& link);
+
     // Every bookmark, in the table's order.
     Outcome LoadBookmarks(std::vector<BookRecord>& bookmarks) const;
 

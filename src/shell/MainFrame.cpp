@@ -5,6 +5,7 @@
 #include "commands/CommandTable.h"
 #include "library/LibraryService.h"
 #include "links/AddLinksController.h"
+#include "links/LinkEditController.h"
 #include "links/LinkListController.h"
 #include "links/LinkListCtrl.h"
 #include "platform/Platform.h"
@@ -374,6 +375,7 @@ void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
         return m_pClassTree->SelectedItemId();
     };
     m_addLinks = new CAddLinksController(*m_commands, selectedItem, this, list, *m_service, this);
+    m_linkEdits = new CLinkEditController(*m_commands, list, *m_service, selectedItem, this);
     m_listCommands = new CLinkListController(
         *m_commands, list, *m_platform.shell, [this] { return m_bCellEditing; }, this);
     // The tree announces its selection; the list follows it.

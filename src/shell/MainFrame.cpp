@@ -87,8 +87,16 @@ bool CMainFrame::Create() {
     m_commands = new CCommandRegistry(this);
     m_frameCommands = new CFrameController(*m_commands, *this, *m_platform.shell, m_folder, this);
     m_frameCommands->SetWebpage(m_webpage);
-    if (const Outcome usable = m_service->CheckLibrary(); !usable.Ok()) {
-        OfferNewLibrary(usable.message);
+    bool usable = true;
+    if (const Outcome checked = m_service->CheckLibrary(); !checked.Ok()) {
+        OfferNewLibrary(checked.message);
+        usable = m_service->CheckLibrary().Ok();
+    }
+    // The search index is checked and, where missing or out of date, built on a worker
+    // thread; searches scan the table until it is complete. A library the user kept
+    // although it cannot be used is never written.
+    if (usable) {
+        m_service->PrepareSearchIndex();
     }
 
     BuildActions();

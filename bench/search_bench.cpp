@@ -3,11 +3,17 @@
 // the table, and plocate over the same paths as the floor, all measured in this run.
 // Arguments: [ROWS] [RUNS]. Each figure is the median of RUNS runs.
 #include "BenchSupport.h"
+#include "library/LibraryService.h"
+#include "links/LinkListCtrl.h"
+#include "search/SearchPanel.h"
 #include "store/DataFiles.h"
 #include "store/Provisioning.h"
 #include "store/QuerySets.h"
 #include "store/SearchIndex.h"
 #include "store/SearchPlan.h"
+
+#include <QApplication>
+#include <QComboBox>
 
 #include <sqlite3.h>
 
@@ -281,6 +287,33 @@ int main(int argc, char** argv) {
     std::printf("%-28s %9zu %10.1f %9zu %10.1f %11s   (goal <= 5 ms)\n", label.c_str(), exact.rows,
                 exact.ms, exactPlain.rows, exactPlain.ms, "-");
     std::printf("\ngoal: every indexed key-word search <= plocate's time for the same word\n");
+
+    // The whole key-word search as a click runs it: four searches through the service,
+    // their rows put into the link list's model.
+    std::printf("\n%-36s %9s %10s\n", "key-word search, click to model (median)", "rows", "ms");
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        int qargc = 1;
+        char name[] = "search_bench";
+        char* qargv[] = {name, nullptr};
+        QApplication app(qargc, qargv);
+        CLibraryService service(path);
+        CLinkListCtrl list;
+        CSearchPanel panel(service, (dir / "DataSet.ini").string());
+        panel.SetLinkList(&list);
+        // "/home/_a" lists the links of two users of eight: a quarter of the library.
+        for (const char* word : {kCommonWord, kRareWord, "/home/_a"}) {
+            std::vector<double> times;
+            int rows = 0;
+            for (int r = 0; r < runs; ++r) {
+                panel.KeyBox()->setEditText(QString::fromUtf8(word));
+                times.push_back(1000 * Seconds([&] { panel.KeyWordSearch(); }));
+                rows = list.RowCount();
+            }
+            std::printf("%-36s %9d %10.1f\n", (std::string("\"") + word + "\"").c_str(), rows,
+                        Median(times));
+        }
+    }
     fs::remove_all(dir);
     return 0;
 }

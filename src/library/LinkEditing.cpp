@@ -42,6 +42,26 @@ Outcome ReadLink(CFileInfoSet& set, std::int32_t id) {
     return read == kStatusOk ? Outcome::Success() : Outcome::Absent();
 }
 
+// Makes each link that is still in the file the set's current row in turn and runs work on
+// it; a link gone meanwhile is passed over. work returns false to end the walk.
+Outcome ForEachStoredLink(CFileInfoSet& set, const std::vector<std::int32_t>& ids,
+                          const std::function<Outcome(bool& more)>& work) {
+    for (std::int32_t id : ids) {
+        Outcome read = ReadLink(set, id);
+        if (read.NotFound()) {
+            continue;
+        }
+        if (!read.Ok()) {
+            return read;
+        }
+        bool more = true;
+        if (Outcome done = work(more); !done.Ok() || !more) {
+            return done;
+        }
+    }
+    return Outcome::Success();
+}
+
 Outcome Written(CFileInfoSet& set, Status s) {
     return s == kStatusOk ? Outcome::Success() : Outcome::Failure(s, set.LastError());
 }
@@ -52,24 +72,18 @@ Outcome CLibraryService::MoveLinksToItem(const std::vector<std::int32_t>& linkId
                                          std::int32_t itemId, std::vector<FileInfoRecord>& moved) {
     moved.clear();
     Outcome outcome = InBatch(m_libraryPath, [&](CFileInfoSet& set) {
-        for (std::int32_t id : linkIds) {
-            Outcome read = ReadLink(set, id);
-            if (read.NotFound()) {
-                continue;
-            }
-            if (!read.Ok()) {
-                return read;
-            }
+        return ForEachStoredLink(set, linkIds, [&](bool& more) {
             if (set.m_record.nClassId == itemId) {
-                break;
+                more = false;
+                return Outcome::Success();
             }
             set.m_record.nClassId = itemId;
-            if (Outcome w = Written(set, set.Update()); !w.Ok()) {
-                return w;
+            Outcome written = Written(set, set.Update());
+            if (written.Ok()) {
+                moved.push_back(set.m_record);
             }
-            moved.push_back(set.m_record);
-        }
-        return Outcome::Success();
+            return written;
+        });
     });
     if (!outcome.Ok()) {
         moved.clear();
@@ -78,21 +92,10 @@ Outcome CLibraryService::MoveLinksToItem(const std::vector<std::int32_t>& linkId
 }
 
 Outcome CLibraryService::DeleteLinks(const std::vector<std::int32_t>& linkIds) {
-    return Logged("deleting links", InBatch(m_libraryPath, [&](CFileInfoSet& set) {
-                      for (std::int32_t id : linkIds) {
-                          Outcome read = ReadLink(set, id);
-                          if (read.NotFound()) {
-                              continue;
-                          }
-                          if (!read.Ok()) {
-                              return read;
-                          }
-                          if (Outcome w = Written(set, set.Delete()); !w.Ok()) {
-                              return w;
-                          }
-                      }
-                      return Outcome::Success();
-                  }));
+    Outcome outcome = InBatch(m_libraryPath, [&](CFileInfoSet& set) {
+        return ForEachStoredLink(set, linkIds, [&](bool&) { return Written(set, set.Delete()); });
+    });
+    return Logged("deleting links", std::move(outcome));
 }
 
 Outcome CLibraryService::SwapLinkPositions(std::int32_t movingId, std::int32_t neighbourId,

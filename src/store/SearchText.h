@@ -25,9 +25,6 @@ std::string SearchFold(std::string_view text);
 // have the same key.
 std::int64_t SearchTitleKey(std::string_view text);
 
-// Appends the UTF-8 encoding of cp (a Unicode scalar value) to out.
-void AppendUtf8(std::string& out, char32_t cp);
-
 // Registers search_fold(text) and search_title_key(text) on the connection; returns an
 // SQLite result code. NULL gives NULL.
 int InstallSearchFunctions(sqlite3* db);

@@ -205,9 +205,12 @@ CLibraryService::SearchLinks(SearchKind kind, const std::string& text,
         return Logged("searching the links", Outcome::Failure(s, probe.LastError()));
     }
     SearchIndexStatus index;
-    const bool ready =
-        InspectSearchIndex(probe, index).Ok() && index.state == SearchIndexState::Ready;
-    SearchPlan plan = PlanSearch(kind, text, ready);
+    bool useIndex = InspectSearchIndex(probe, index).Ok() && index.state == SearchIndexState::Ready;
+    // A text found in most rows is found faster by the plain scan.
+    if (useIndex && kind != SearchKind::TitleExact) {
+        useIndex = SearchIndexNarrows(probe, text);
+    }
+    SearchPlan plan = PlanSearch(kind, text, useIndex);
     CFileInfoSet set(std::move(plan.statement));
     for (std::string& parameter : plan.parameters) {
         set.BindText(std::move(parameter));

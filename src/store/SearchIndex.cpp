@@ -1,5 +1,8 @@
 #include "store/SearchIndex.h"
 
+#include "store/SearchPlan.h"
+#include "store/Utf8Text.h"
+
 #include "store/RowSet.h"
 #include "store/WriteBatch.h"
 
@@ -285,4 +288,33 @@ Outcome BuildSearchIndexStep(CRowSet& set, int maxRows, bool& complete) {
         return Outcome::Failure(s, batch.LastError());
     }
     return Outcome::Success();
+}
+
+bool SearchIndexNarrows(CRowSet& set, std::string_view text) {
+    sqlite3* db = set.Database();
+    const std::vector<std::u32string> trigrams = SearchTrigrams(text);
+    if (db == nullptr || trigrams.empty()) {
+        return false;
+    }
+    // The term counts, through a table of this connection's own: nothing reaches the file.
+    if (sqlite3_exec(db,
+                     "CREATE VIRTUAL TABLE IF NOT EXISTS temp.FileInfoSearchTerms "
+                     "USING fts5vocab(main, FileInfoSearch, row)",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return true; // the counts cannot be read: the index still gives the right rows
+    }
+    std::int64_t rarest = -1;
+    for (const std::u32string& trigram : trigrams) {
+        std::string term;
+        for (char32_t cp : trigram) {
+            AppendUtf8(term, cp);
+        }
+        Statement s(db, "SELECT doc FROM temp.FileInfoSearchTerms WHERE term = ?");
+        s.Bind(term);
+        const std::int64_t docs = s.Step() ? sqlite3_column_int64(s.Handle(), 0) : 0;
+        rarest = rarest < 0 ? docs : std::min(rarest, docs);
+    }
+    Statement span(db, "SELECT max(nId) - min(nId) + 1 FROM FileInfo");
+    const std::int64_t rows = span.Step() ? sqlite3_column_int64(span.Handle(), 0) : 0;
+    return rarest * 8 <= rows;
 }

@@ -46,3 +46,9 @@ Outcome ResetSearchIndex(CRowSet& set);
 // cursor past them; marks the index complete once no row is left (complete is then true).
 // Fails unless the index is Building or Ready.
 Outcome BuildSearchIndexStep(CRowSet& set, int maxRows, bool& complete);
+
+// Whether the index narrows a search for a part of a text down to few enough rows to be
+// worth it: when even the rarest trigram of text is in more than an eighth of the rows,
+// fetching the candidates one by one costs more than the plain scan. Reads the term counts
+// of a ready index; writes nothing to the file.
+bool SearchIndexNarrows(CRowSet& set, std::string_view text);

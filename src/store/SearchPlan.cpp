@@ -37,7 +37,7 @@ std::string Quoted(const char32_t* trigram) {
 
 } // namespace
 
-std::string SearchMatchExpression(std::string_view text) {
+std::vector<std::u32string> SearchTrigrams(std::string_view text) {
     // The same decoding as LIKE: the wildcards are recognised before folding, every other
     // character is compared folded, as the index stores it.
     std::vector<std::u32string> trigrams;
@@ -61,16 +61,23 @@ std::string SearchMatchExpression(std::string_view text) {
         }
     }
     takeRun();
-    std::string expression;
     const std::size_t total = trigrams.size();
     const std::size_t used = std::min(total, kMaxSearchTrigrams);
+    std::vector<std::u32string> picked;
     for (std::size_t k = 0; k < used; ++k) {
         // Evenly spread from the first trigram to the last.
-        const std::size_t pick = used == 1 ? 0 : k * (total - 1) / (used - 1);
+        picked.push_back(trigrams[used == 1 ? 0 : k * (total - 1) / (used - 1)]);
+    }
+    return picked;
+}
+
+std::string SearchMatchExpression(std::string_view text) {
+    std::string expression;
+    for (const std::u32string& trigram : SearchTrigrams(text)) {
         if (!expression.empty()) {
             expression += " AND ";
         }
-        expression += Quoted(trigrams[pick].data());
+        expression += Quoted(trigram.data());
     }
     return expression;
 }

@@ -21,6 +21,11 @@ struct SearchPlan {
 // the candidates down, few enough that a very long text still makes a small query.
 inline constexpr std::size_t kMaxSearchTrigrams = 16;
 
+// The folded trigrams of the literal runs of text (split at the wildcards "%" and "_"), at
+// most kMaxSearchTrigrams of them, spread over the text; none when no run has three
+// characters.
+std::vector<std::u32string> SearchTrigrams(std::string_view text);
+
 // The full-text query that every row LIKE '%' || text || '%' finds matches: the trigrams of
 // the literal runs of text (split at the wildcards "%" and "_") joined by AND, each a quoted
 // string. Empty when no run has three characters (the index cannot narrow such a search).

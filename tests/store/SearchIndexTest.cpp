@@ -534,6 +534,25 @@ TEST_F(SearchIndexTest, PlansSeekRowsInIdOrderWithoutScanOrSort) {
     }
 }
 
+TEST_F(SearchIndexTest, NarrowsOnlyWhereTheRarestTrigramIsInFewRows) {
+    // Every path holds "/home/"; one row in a hundred holds "zebra".
+    std::vector<FileInfoRecord> rows = Corpus(400, 9);
+    for (std::size_t i = 0; i < rows.size(); i += 100) {
+        rows[i].chTitle = "Zebra crossing";
+    }
+    Insert(rows);
+    BuildAll();
+    struct Case {
+        const char* text;
+        bool narrows;
+    };
+    const Case cases[] = {{"zebra", true},      {"ZEBRA cro", true}, {"/home/", false},
+                          {"/home/%bra", true}, {"ho", false},       {"%_%", false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(SearchIndexNarrows(m_set, c.text), c.narrows) << c.text;
+    }
+}
+
 TEST_F(SearchIndexTest, StaysExactThroughWritesOfTheStore) {
     Insert(Corpus(150, 5));
     BuildAll();

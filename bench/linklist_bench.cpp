@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     CLinkListCtrl list;
     list.resize(1000, 700);
     list.show();
-    const CLibraryService service(path);
+    CLibraryService service(path);
     list.SetService(&service);
     double ours = 1e30;
     double bare = 1e30;

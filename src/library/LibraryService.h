@@ -18,6 +18,9 @@
 
 class CFileInfoSet;
 
+// The texts of a link that are edited in place.
+enum class LinkText { Title, Author, KeyWords };
+
 Q_DECLARE_LOGGING_CATEGORY(lcLibrary)
 
 // Everything the windows do with the library file goes through here: widgets render and
@@ -80,6 +83,10 @@ public:
     // The two receive the links as now stored.
     Outcome SwapLinkPositions(std::int32_t movingId, std::int32_t neighbourId,
                               FileInfoRecord& moving, FileInfoRecord& neighbour);
+    // Stores a text typed for a link, cut to what its column keeps; Absent when the link
+    // is gone. stored receives the link as now stored.
+    Outcome UpdateLinkText(std::int32_t linkId, LinkText field, const std::string& text,
+                           FileInfoRecord& stored);
     // Gives a link the stored position 0; Absent when it is gone.
     Outcome MoveLinkToTop(std::int32_t linkId, FileInfoRecord& link);
 

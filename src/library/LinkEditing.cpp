@@ -126,6 +126,23 @@ Outcome CLibraryService::SwapLinkPositions(std::int32_t movingId, std::int32_t n
     return outcome.NotFound() ? outcome : Logged("moving a link", std::move(outcome));
 }
 
+Outcome CLibraryService::UpdateLinkText(std::int32_t linkId, LinkText field,
+                                        const std::string& text, FileInfoRecord& stored) {
+    Outcome outcome = InBatch(m_libraryPath, [&](CFileInfoSet& set) {
+        if (Outcome read = ReadLink(set, linkId); !read.Ok()) {
+            return read;
+        }
+        std::string& target = field == LinkText::Title    ? set.m_record.chTitle
+                              : field == LinkText::Author ? set.m_record.chAuthor
+                                                          : set.m_record.chKey;
+        target = text;
+        FitToWidths(set.m_record);
+        stored = set.m_record;
+        return Written(set, set.Update());
+    });
+    return outcome.NotFound() ? outcome : Logged("storing a link's text", std::move(outcome));
+}
+
 Outcome CLibraryService::MoveLinkToTop(std::int32_t linkId, FileInfoRecord& link) {
     Outcome outcome = InBatch(m_libraryPath, [&](CFileInfoSet& set) {
         if (Outcome read = ReadLink(set, linkId); !read.Ok()) {

@@ -43,6 +43,12 @@ CLinkEditController::CLinkEditController(CCommandRegistry& registry, CLinkListCt
         {ID_EDIT_MOVE_DOWN, [this] { OnMoveLink(+1); }},
         {ID_EDIT_MOVE_TO_TOP, [this] { OnMoveLinkToTop(); }},
     };
+    // Edit List Info: a check mark, from the main menu and the toolbar only.
+    registry.SetHandler(ID_EDIT_LIST_INFO,
+                        {[this] { m_list->SetEditMode(!m_list->IsEditMode()); },
+                         [] { return LinkCommandEnabled(ID_EDIT_LIST_INFO, false, {}); },
+                         [this] { return m_list->IsEditMode(); }},
+                        CommandScope::Frame);
     for (const auto& [id, run] : commands) {
         for (CommandScope scope : {CommandScope::Frame, CommandScope::LinkListMenu}) {
             const bool fromMenu = scope == CommandScope::LinkListMenu;

@@ -12,9 +12,10 @@ class CLibraryService;
 class CLinkListCtrl;
 
 // The commands that change links without touching their files: Cut Link and Paste Link
-// (moving links to another item), Delete Link, and Move Link Up, Down and To Top (the
-// stored order). Each writes through the library service first and changes the list only
-// when the file took the change; a write that fails is shown to the user.
+// (moving links to another item), Delete Link, Move Link Up, Down and To Top (the stored
+// order), and Edit List Info (editing titles, authors and key words in place). Each writes through
+// the library service first and changes the list only when the file took the change; a write that
+// fails is shown to the user.
 class CLinkEditController : public QObject {
     Q_OBJECT
 public:

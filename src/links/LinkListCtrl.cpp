@@ -2,6 +2,7 @@
 
 #include "library/LibraryService.h"
 #include "links/LinkListModel.h"
+#include "ui/FailureReport.h"
 #include "ui/FontScale.h"
 
 #include <QContextMenuEvent>
@@ -11,7 +12,7 @@
 #include <algorithm>
 
 CLinkListCtrl::CLinkListCtrl(QWidget* parent)
-    : QTreeView(parent), m_model(new CLinkListModel(this)) {
+    : CCellEditListCtrl(parent), m_model(new CLinkListModel(this)) {
     setObjectName(QStringLiteral("LinkList"));
     setAccessibleName(QStringLiteral("Links"));
     setModel(m_model);
@@ -224,4 +225,29 @@ void CLinkListCtrl::OpenRow(const QModelIndex& index) {
         return;
     }
     emit OpenRequested(m_model->PathOf(index.row()));
+}
+
+bool CLinkListCtrl::IsEditableColumn(int column) const {
+    return column == CLinkListModel::kTitle || column == CLinkListModel::kAuthor ||
+           column == CLinkListModel::kKeyWords;
+}
+
+void CLinkListCtrl::EndCellEdit(int row, int column, const std::optional<QString>& text) {
+    if (!text || !IsEditableColumn(column) || row >= RowCount() || m_service == nullptr) {
+        return;
+    }
+    const LinkText field = column == CLinkListModel::kTitle    ? LinkText::Title
+                           : column == CLinkListModel::kAuthor ? LinkText::Author
+                                                               : LinkText::KeyWords;
+    FileInfoRecord stored;
+    const Outcome outcome =
+        m_service->UpdateLinkText(LinkIdOf(row), field, text->toStdString(), stored);
+    if (outcome.Ok()) {
+        // The row shows what the file now holds; its row table entry, which sorting
+        // reads, keeps the old value until the item is loaded again.
+        m_model->RefreshRow(stored, row);
+    } else if (!outcome.NotFound()) {
+        ShowFailure(this, QStringLiteral("The change could not be stored."),
+                    outcome.message);
+    }
 }

@@ -3,7 +3,7 @@
 #include "links/LinkCommandRules.h"
 #include "store/Outcome.h"
 
-#include <QTreeView>
+#include "links/CellEditListCtrl.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,12 +19,12 @@ struct FileInfoRecord;
 // The list of the links of one item (or of search results), filling the main view.
 // Columns: type picture, Title, Size, Modified, Author, Directory (the full path), Key Words.
 // It renders rows and reports what the user does; the links come from the library service.
-class CLinkListCtrl : public QTreeView {
+class CLinkListCtrl : public CCellEditListCtrl {
     Q_OBJECT
 public:
     explicit CLinkListCtrl(QWidget* parent = nullptr);
 
-    void SetService(const CLibraryService* service) { m_service = service; }
+    void SetService(CLibraryService* service) { m_service = service; }
 
     // Shows the links of an item in their stored order and selects the link nIdToSelect,
     // or the first row (-1: no particular link). Does nothing while the list is busy.
@@ -57,7 +57,6 @@ public:
     std::int32_t LinkIdOf(int row) const;
     // Selects only this row (none for -1), without moving the focus.
     void SelectOnly(int row);
-    bool IsEditMode() const { return m_editMode; }
 
     // Counted from the selection's ranges, never by listing the selected rows.
     int SelectedCount() const;
@@ -82,15 +81,18 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Title, Author and Key Words are edited in place.
+    bool IsEditableColumn(int column) const override;
+    // Stores the text typed into the link's title, author or key words.
+    void EndCellEdit(int row, int column, const std::optional<QString>& text) override;
 
 private:
     void OpenRow(const QModelIndex& index);
 
     CLinkListModel* m_model;
-    const CLibraryService* m_service = nullptr;
+    CLibraryService* m_service = nullptr;
     bool m_busy = false;
     bool m_cutPending = false;
     std::vector<std::int32_t> m_cutList;
-    bool m_editMode = false;
     bool m_ascending = true;
 };

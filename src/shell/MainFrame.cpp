@@ -384,6 +384,10 @@ void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
     };
     m_addLinks = new CAddLinksController(*m_commands, selectedItem, this, list, *m_service, this);
     m_linkEdits = new CLinkEditController(*m_commands, list, *m_service, selectedItem, this);
+    // While a cell is edited, the tree does not reload the list.
+    const auto cellEditing = [this, list] { m_bCellEditing = list->ActiveEdit() != nullptr; };
+    connect(list, &CLinkListCtrl::CellEditStarted, this, cellEditing);
+    connect(list, &CLinkListCtrl::CellEditEnded, this, cellEditing);
     m_listCommands = new CLinkListController(
         *m_commands, list, *m_platform.shell, [this] { return m_bCellEditing; }, this);
     // The tree announces its selection; the list follows it.

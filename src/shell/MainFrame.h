@@ -9,6 +9,7 @@
 #include <string>
 
 class CAddLinksController;
+class CBookmarkController;
 class CBookmarkListCtrl;
 class CClassTreeController;
 class CClassTreeCtrl;
@@ -107,6 +108,7 @@ private:
     CClassTreeController* m_treeCommands = nullptr;
     CAddLinksController* m_addLinks = nullptr;
     CLinkListController* m_listCommands = nullptr;
+    CBookmarkController* m_bookmarkCommands = nullptr;
 
     CVellumView* m_view = nullptr;
     QToolBar* m_wndToolBar = nullptr;

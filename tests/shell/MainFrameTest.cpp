@@ -118,7 +118,8 @@ private slots:
         // A command without a handler is disabled; one with a handler follows its rule. On
         // the "Directory" tab with the root selected, every registered command is enabled
         // but those that need an item or links.
-        const std::set<int> needItemOrLinks = {ID_FILE_ADD_FROM_FILES, ID_FILE_ADD_FROM_FOLDER};
+        const std::set<int> needItemOrLinks = {ID_FILE_ADD_FROM_FILES, ID_FILE_ADD_FROM_FOLDER,
+                                               ID_EDIT_ADD_TO_BOOKMARK};
         for (const auto& [command, action] : commands.Actions()) {
             const bool expected =
                 commands.HasHandler(command) && needItemOrLinks.count(command) == 0;

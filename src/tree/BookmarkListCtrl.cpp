@@ -23,6 +23,9 @@ CBookmarkListCtrl::CBookmarkListCtrl(QWidget* parent) : QTreeWidget(parent) {
     for (int i = 0; i < 3; ++i) {
         setColumnWidth(i, 50);
     }
+    // The id columns are data, not something to read: they cannot be dragged open.
+    header()->setSectionResizeMode(kLinkIdColumn, QHeaderView::Fixed);
+    header()->setSectionResizeMode(kItemIdColumn, QHeaderView::Fixed);
     headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
 }
 

@@ -2,12 +2,17 @@
 
 #include "store/Provisioning.h"
 #include "store/QuerySets.h"
+#include "store/SearchIndex.h"
+#include "store/SearchPlan.h"
 #include "store/Statements.h"
 #include "store/WriteBatch.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QMetaObject>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -16,6 +21,13 @@ Q_LOGGING_CATEGORY(lcLibrary, "tallowby.library")
 
 CLibraryService::CLibraryService(std::string libraryPath, QObject* parent)
     : QObject(parent), m_libraryPath(std::move(libraryPath)) {}
+
+CLibraryService::~CLibraryService() {
+    m_cancelIndex = true;
+    if (m_indexWorker.joinable()) {
+        m_indexWorker.join();
+    }
+}
 
 Outcome CLibraryService::Logged(const char* what, Outcome outcome) const {
     if (!outcome.Ok() && !outcome.Cancelled()) {
@@ -186,9 +198,83 @@ Outcome CLibraryService::AddFiles(const std::vector<std::string>& paths,
 Outcome
 CLibraryService::SearchLinks(SearchKind kind, const std::string& text,
                              const std::function<void(const FileInfoRecord&)>& visit) const {
-    CFileInfoSet set(PlainSearchStatement(kind));
-    set.BindText(text);
+    // The probe keeps the connection open for the set that walks the rows.
+    CFileInfoSet probe;
+    probe.SetLibraryPath(m_libraryPath);
+    if (const Status s = probe.OpenLibrary(); s != kStatusOk) {
+        return Logged("searching the links", Outcome::Failure(s, probe.LastError()));
+    }
+    SearchIndexStatus index;
+    const bool ready =
+        InspectSearchIndex(probe, index).Ok() && index.state == SearchIndexState::Ready;
+    SearchPlan plan = PlanSearch(kind, text, ready);
+    CFileInfoSet set(std::move(plan.statement));
+    for (std::string& parameter : plan.parameters) {
+        set.BindText(std::move(parameter));
+    }
     return WalkLinks(set, "searching the links", visit);
+}
+
+void CLibraryService::PrepareSearchIndex() {
+    if (m_indexWorker.joinable()) {
+        m_cancelIndex = true;
+        m_indexWorker.join();
+    }
+    m_cancelIndex = false;
+    m_indexOutcome = Outcome::Success();
+    m_indexWorker = std::thread(
+        [this] { m_indexOutcome = Logged("building the search index", BuildSearchIndex()); });
+}
+
+Outcome CLibraryService::WaitForSearchIndex() {
+    if (m_indexWorker.joinable()) {
+        m_indexWorker.join();
+    }
+    return m_indexOutcome;
+}
+
+Outcome CLibraryService::BuildSearchIndex() {
+    // Runs on the worker thread, whose connection is its own.
+    CFileInfoSet set;
+    set.SetLibraryPath(m_libraryPath);
+    if (const Status s = set.OpenLibrary(); s != kStatusOk) {
+        return Outcome::Failure(s, set.LastError());
+    }
+    QElapsedTimer timer;
+    timer.start();
+    SearchIndexStatus status;
+    if (Outcome inspected = InspectSearchIndex(set, status); !inspected.Ok()) {
+        return inspected;
+    }
+    if (status.state == SearchIndexState::Missing || status.state == SearchIndexState::Stale) {
+        qCInfo(lcLibrary, "making the search index %s",
+               status.state == SearchIndexState::Missing ? "(none yet)" : "anew (out of date)");
+        if (Outcome reset = ResetSearchIndex(set); !reset.Ok()) {
+            return reset;
+        }
+    }
+    // A step that fails (the file busy for longer than the busy timeout, most likely) is
+    // tried again a few times before the build gives up until the next start.
+    constexpr int kAttempts = 3;
+    int failures = 0;
+    bool complete = status.state == SearchIndexState::Ready;
+    while (!complete) {
+        if (m_cancelIndex) {
+            return Outcome::Cancel();
+        }
+        Outcome step = BuildSearchIndexStep(set, kSearchIndexChunk, complete);
+        if (!step.Ok()) {
+            if (++failures >= kAttempts) {
+                return step;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+    qCInfo(lcLibrary, "the search index is ready (%lld ms)",
+           static_cast<long long>(timer.elapsed()));
+    // Announced on the service's own thread.
+    QMetaObject::invokeMethod(this, &CLibraryService::SearchIndexReady, Qt::QueuedConnection);
+    return Outcome::Success();
 }
 
 Outcome CLibraryService::LoadBookmarks(std::vector<BookRecord>& bookmarks) const {

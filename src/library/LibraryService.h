@@ -9,9 +9,11 @@
 #include <QLoggingCategory>
 #include <QObject>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CFileInfoSet;
@@ -26,6 +28,8 @@ class CLibraryService : public QObject {
     Q_OBJECT
 public:
     explicit CLibraryService(std::string libraryPath, QObject* parent = nullptr);
+    // Stops the search index work (after the chunk in hand) and waits for it.
+    ~CLibraryService() override;
 
     const std::string& LibraryPath() const { return m_libraryPath; }
 
@@ -59,9 +63,25 @@ public:
 
     // Walks the links that a search of that kind finds for text, in the order of a scan of
     // the table. The text is matched as typed: "%" and "_" act as wildcards, letter case
-    // is ignored.
+    // is ignored. Uses the search index when it is ready (same rows, found faster).
     Outcome SearchLinks(SearchKind kind, const std::string& text,
                         const std::function<void(const FileInfoRecord&)>& visit) const;
+
+    // Link editing. Each call is one transaction: all of its rows land or none do.
+
+    // Moves links into an item, in the order given: a link no longer in the file is passed
+    // over, and the first link already in the item ends the move there. moved receives
+    // the links moved, as now stored.
+    Outcome MoveLinksToItem(const std::vector<std::int32_t>& linkIds, std::int32_t itemId,
+                            std::vector<FileInfoRecord>& moved);
+    // Deletes links; one already gone counts as deleted. The linked files stay.
+    Outcome DeleteLinks(const std::vector<std::int32_t>& linkIds);
+    // Exchanges the stored positions (nIndex) of two links; Absent when either is gone.
+    // The two receive the links as now stored.
+    Outcome SwapLinkPositions(std::int32_t movingId, std::int32_t neighbourId,
+                              FileInfoRecord& moving, FileInfoRecord& neighbour);
+    // Gives a link the stored position 0; Absent when it is gone.
+    Outcome MoveLinkToTop(std::int32_t linkId, FileInfoRecord& link);
 
     // Every bookmark, in the table's order.
     Outcome LoadBookmarks(std::vector<BookRecord>& bookmarks) const;
@@ -72,15 +92,33 @@ public:
     // Deletes the Book row bookmarkId; a row that is already gone counts as deleted.
     Outcome DeleteBookmark(std::int32_t bookmarkId);
 
+    // Rows indexed per transaction: other writers to the file wait at most that long.
+    static constexpr int kSearchIndexChunk = 20000;
+    // Makes the search index ready in the background and returns at once: a worker thread
+    // with a connection of its own makes the index anew when it is missing or out of date,
+    // then indexes the rows not yet indexed, kSearchIndexChunk per transaction. Searches
+    // scan the table until the index is ready. Calling it again (after the library file
+    // was replaced, say) first stops the work in hand.
+    void PrepareSearchIndex();
+    // Waits for the work PrepareSearchIndex started; its outcome (success when none ran).
+    Outcome WaitForSearchIndex();
+
 signals:
     // The class tree text just stored.
     void ClassTreeSaved(const std::string& text);
+    // The search index is complete; searches use it from now on.
+    void SearchIndexReady();
 
 private:
     // Walks the rows of a set not yet opened on the library.
     Outcome WalkLinks(CFileInfoSet& set, const char* what,
                       const std::function<void(const FileInfoRecord&)>& visit) const;
     Outcome Logged(const char* what, Outcome outcome) const;
+    // The worker's body: inspects, resets when needed and builds until done or cancelled.
+    Outcome BuildSearchIndex();
 
     std::string m_libraryPath;
+    std::thread m_indexWorker;
+    std::atomic<bool> m_cancelIndex{false};
+    Outcome m_indexOutcome; // the worker's result, read once it has been joined
 };

@@ -122,6 +122,33 @@ void CLinkListCtrl::RefreshLinkRow(const FileInfoRecord& record, int position) {
     m_model->RefreshRow(record, position);
 }
 
+void CLinkListCtrl::CutSelected() {
+    m_cutPending = true;
+    m_cutList.clear();
+    for (int row : SelectedRows()) {
+        m_cutList.push_back(LinkIdOf(row));
+    }
+    emit StateChanged();
+}
+
+void CLinkListCtrl::ClearCutPending() {
+    m_cutPending = false;
+    emit StateChanged();
+}
+
+std::int32_t CLinkListCtrl::LinkIdOf(int row) const {
+    return m_model->EntryOf(row).nId;
+}
+
+void CLinkListCtrl::SelectOnly(int row) {
+    selectionModel()->clearSelection();
+    if (row >= 0 && row < RowCount()) {
+        selectionModel()->select(m_model->index(row, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
+    }
+}
+
 int CLinkListCtrl::RowCount() const {
     return m_model->rowCount();
 }

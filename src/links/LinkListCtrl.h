@@ -48,6 +48,15 @@ public:
     bool IsBusy() const { return m_busy; }
     void SetBusy(bool busy) { m_busy = busy; }
     bool IsCutPending() const { return m_cutPending; }
+    // The links of the selected rows are remembered for a paste; nothing is written.
+    void CutSelected();
+    // The links remembered by the last cut; a paste clears the pending flag and keeps them.
+    const std::vector<std::int32_t>& CutList() const { return m_cutList; }
+    void ClearCutPending();
+    // The link shown in a row.
+    std::int32_t LinkIdOf(int row) const;
+    // Selects only this row (none for -1), without moving the focus.
+    void SelectOnly(int row);
     bool IsEditMode() const { return m_editMode; }
 
     // Counted from the selection's ranges, never by listing the selected rows.
@@ -81,6 +90,7 @@ private:
     const CLibraryService* m_service = nullptr;
     bool m_busy = false;
     bool m_cutPending = false;
+    std::vector<std::int32_t> m_cutList;
     bool m_editMode = false;
     bool m_ascending = true;
 };

@@ -135,6 +135,38 @@ void CLinkListModel::RefreshRow(const FileInfoRecord& record, int position) {
     emit dataChanged(index(position, 0), index(position, kColumnCount - 1));
 }
 
+void CLinkListModel::RemoveRows(const std::vector<int>& ascending) {
+    beginResetModel();
+    std::size_t next = 0; // the next row to remove, in ascending
+    std::size_t kept = 0;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (next < ascending.size() && static_cast<std::size_t>(ascending[next]) == row) {
+            ++next;
+            continue;
+        }
+        m_rows[kept++] = std::move(m_rows[row]);
+    }
+    m_rows.resize(kept);
+    endResetModel();
+}
+
+void CLinkListModel::SwapRows(int a, int b) {
+    if (a < 0 || b < 0 || a >= rowCount() || b >= rowCount() || a == b) {
+        return;
+    }
+    std::swap(m_rows[static_cast<std::size_t>(a)], m_rows[static_cast<std::size_t>(b)]);
+    emit dataChanged(index(std::min(a, b), 0), index(std::max(a, b), kColumnCount - 1));
+}
+
+void CLinkListModel::MoveRowToTop(int position) {
+    if (position <= 0 || position >= rowCount()) {
+        return;
+    }
+    beginMoveRows({}, position, position, {}, 0);
+    std::rotate(m_rows.begin(), m_rows.begin() + position, m_rows.begin() + position + 1);
+    endMoveRows();
+}
+
 void CLinkListModel::RemoveRow(int position) {
     if (position < 0 || position >= rowCount()) {
         return;

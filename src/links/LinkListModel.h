@@ -31,6 +31,12 @@ public:
     // Shows a record's texts in an existing row; its key and entry stay.
     void RefreshRow(const FileInfoRecord& record, int position);
     void RemoveRow(int position);
+    // Removes many rows at once (ascending row numbers): no signal per row.
+    void RemoveRows(const std::vector<int>& ascending);
+    // Exchanges two rows with their keys and texts.
+    void SwapRows(int a, int b);
+    // Moves a row, with its key, to the top.
+    void MoveRowToTop(int position);
 
     // Many rows at once: no signal per row.
     void BeginBulk();

@@ -5,6 +5,7 @@
 #include "commands/CommandTable.h"
 #include "library/LibraryService.h"
 #include "links/AddLinksController.h"
+#include "links/LinkEditController.h"
 #include "links/LinkListController.h"
 #include "links/LinkListCtrl.h"
 #include "platform/Platform.h"
@@ -88,8 +89,16 @@ bool CMainFrame::Create() {
     m_commands = new CCommandRegistry(this);
     m_frameCommands = new CFrameController(*m_commands, *this, *m_platform.shell, m_folder, this);
     m_frameCommands->SetWebpage(m_webpage);
-    if (const Outcome usable = m_service->CheckLibrary(); !usable.Ok()) {
-        OfferNewLibrary(usable.message);
+    bool usable = true;
+    if (const Outcome checked = m_service->CheckLibrary(); !checked.Ok()) {
+        OfferNewLibrary(checked.message);
+        usable = m_service->CheckLibrary().Ok();
+    }
+    // The search index is checked and, where missing or out of date, built on a worker
+    // thread; searches scan the table until it is complete. A library the user kept
+    // although it cannot be used is never written.
+    if (usable) {
+        m_service->PrepareSearchIndex();
     }
 
     BuildActions();
@@ -378,6 +387,7 @@ void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
         return m_pClassTree->SelectedItemId();
     };
     m_addLinks = new CAddLinksController(*m_commands, selectedItem, this, list, *m_service, this);
+    m_linkEdits = new CLinkEditController(*m_commands, list, *m_service, selectedItem, this);
     m_listCommands = new CLinkListController(
         *m_commands, list, *m_platform.shell, [this] { return m_bCellEditing; }, this);
     m_bookmarkCommands->SetLinkList(list);

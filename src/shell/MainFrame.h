@@ -19,6 +19,7 @@ class CDirectoryPage;
 class CFindPanel;
 class CFrameController;
 class CLibraryService;
+class CLinkEditController;
 class CLinkListController;
 class CLinkListCtrl;
 class CSearchPanel;
@@ -71,6 +72,7 @@ public:
     CCoolTabCtrl* Tabs() const { return m_wndTabs; }
     CBookmarkListCtrl* Bookmarks() const { return m_wndBookmarks; }
     CAddLinksController* AddLinks() const { return m_addLinks; }
+    CLinkEditController* LinkEdits() const { return m_linkEdits; }
     QLabel* LockPane(int index) const { return m_lockPanes[index]; }
 
     void SetWebpage(const QString& address);
@@ -108,6 +110,7 @@ private:
     CClassTreeController* m_treeCommands = nullptr;
     CAddLinksController* m_addLinks = nullptr;
     CLinkListController* m_listCommands = nullptr;
+    CLinkEditController* m_linkEdits = nullptr;
     CBookmarkController* m_bookmarkCommands = nullptr;
 
     CVellumView* m_view = nullptr;

@@ -1,6 +1,7 @@
 #include "store/Connection.h"
 
 #include "store/NoCaseText.h"
+#include "store/SearchText.h"
 
 #include <sqlite3.h>
 
@@ -54,9 +55,12 @@ sqlite3* OpenChecked(const std::string& path, std::string* error) {
     // Nothing is written to a file that fails here.
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
             SQLITE_OK ||
-        InstallNoCaseText(db) != SQLITE_OK) {
+        InstallNoCaseText(db) != SQLITE_OK || InstallSearchFunctions(db) != SQLITE_OK) {
         return fail();
     }
+    // A row that INSERT OR REPLACE removes must leave the search index too: without this,
+    // SQLite skips the delete triggers for rows a REPLACE removes.
+    sqlite3_exec(db, "PRAGMA recursive_triggers = ON", nullptr, nullptr, nullptr);
     sqlite3_busy_timeout(db, 5000);
     // A batch of a hundred thousand links touches tens of megabytes of pages; a cache that
     // holds them keeps the batch from spilling to the file before it commits.

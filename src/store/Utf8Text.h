@@ -20,3 +20,6 @@ void CutToChars(std::string& s, std::size_t maxChars);
 
 // Simple Unicode case folding of one character (É→é, Д→д); ASCII without a table look-up.
 char32_t FoldCase(char32_t cp);
+
+// Appends the UTF-8 encoding of cp (a code point up to U+10FFFF) to out.
+void AppendUtf8(std::string& out, char32_t cp);

@@ -3,10 +3,12 @@
 #include "library/LibraryService.h"
 
 #include "store/QuerySets.h"
+#include "store/SearchIndex.h"
 #include "store/Statements.h"
 #include "store/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -150,6 +152,53 @@ TEST_F(ServiceTest, FailuresCarryTheReason) {
     EXPECT_NE(books.message.find("Book is missing"), std::string::npos) << books.message;
     // A text file is left as it was.
     EXPECT_EQ(ReadFile(text), "just some text, not a database\n");
+}
+
+TEST_F(ServiceTest, SearchesUseTheIndexOnceReadyWithTheSameRows) {
+    AddLink(1, 10, 0, "Annual Report");
+    AddLink(2, 10, 1, "report card");
+    AddLink(3, 11, 0, "R\xC3\xA9sum\xC3\xA9");
+    const auto search = [&](SearchKind kind, const std::string& text) {
+        std::vector<std::int32_t> ids;
+        EXPECT_TRUE(
+            service.SearchLinks(kind, text, [&](const FileInfoRecord& r) { ids.push_back(r.nId); })
+                .Ok());
+        return ids;
+    };
+    const std::pair<SearchKind, std::string> searches[] = {
+        {SearchKind::Title, "REPORT"},      {SearchKind::Title, "rep_rt"},
+        {SearchKind::Path, "/x/"},          {SearchKind::TitleExact, "REPORT CARD"},
+        {SearchKind::Title, "\xC3\x89SUM"}, {SearchKind::Key, "report"}};
+    std::vector<std::vector<std::int32_t>> plain;
+    for (const auto& [kind, text] : searches) {
+        plain.push_back(search(kind, text));
+    }
+
+    // A service destroyed while preparing stops cleanly; the next one completes the index.
+    {
+        CLibraryService early(lib);
+        early.PrepareSearchIndex();
+    }
+    service.PrepareSearchIndex();
+    ASSERT_TRUE(service.WaitForSearchIndex().Ok());
+    CFileInfoSet set;
+    set.SetLibraryPath(lib);
+    ASSERT_EQ(set.OpenLibrary(), kStatusOk);
+    SearchIndexStatus status;
+    ASSERT_TRUE(InspectSearchIndex(set, status).Ok());
+    EXPECT_EQ(status.state, SearchIndexState::Ready);
+    for (std::size_t i = 0; i < std::size(searches); ++i) {
+        EXPECT_EQ(search(searches[i].first, searches[i].second), plain[i]) << searches[i].second;
+    }
+    AddLink(4, 11, 1, "REPORT draft");
+    EXPECT_EQ(search(SearchKind::Title, "report"), (std::vector<std::int32_t>{1, 2, 4}));
+
+    // The whole-title search now goes through the title keys: without its key, a row is
+    // not found any more.
+    ASSERT_EQ(sqlite3_exec(set.Database(), "DELETE FROM FileInfoTitleKey WHERE nId = 2", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(search(SearchKind::TitleExact, "report card"), std::vector<std::int32_t>{});
 }
 
 } // namespace

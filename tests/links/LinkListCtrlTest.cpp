@@ -245,7 +245,9 @@ private slots:
                 enabled << a->text();
             }
         }
-        QCOMPARE(enabled, (QStringList{"Add Link From Files...", "Add Link From Folder..."}));
+        QCOMPARE(enabled, (QStringList{"Add Link From Files...", "Add Link From Folder...",
+                                       "Cut Link", "Delete File Link", "Move Link Up",
+                                       "Move Link Down", "Move Link To Top"}));
         frame.m_pClassTree->setCurrentItem(frame.m_pClassTree->topLevelItem(0));
         QVERIFY(!frame.Commands().IsEnabled(ID_FILE_ADD_FROM_FILES, CommandScope::LinkListMenu));
         QCOMPARE(texts, (QStringList{"Add Link From Files...", "Add Link From Folder...", "---",

@@ -24,12 +24,14 @@ enum CommandId : int {
     ID_VIEW_OPTIONS = 32864,
     ID_EDIT_CUT_LINK = 32866,
     ID_FILE_ADD_FROM_FILES = 32867,
+    ID_BOOKMARK_LOAD = 32869, // the bookmark list's own menu: jump to the selected bookmark
     ID_FILE_ADD_FROM_FOLDER = 32870,
     ID_EDIT_ADD_TO_BOOKMARK = 32871,
     ID_EDIT_MOVE_UP = 32874,
     ID_EDIT_MOVE_DOWN = 32875,
     ID_EDIT_BOOKMARK = 32878,
     ID_HELP_WEBPAGE = 32882,
+    ID_BOOKMARK_DELETE = 32883, // the bookmark list's own menu
     ID_APP_ABOUT = 57664,
     ID_APP_EXIT = 57665,
     ID_HELP = 57670,

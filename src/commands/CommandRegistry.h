@@ -16,7 +16,7 @@ class QWidget;
 // Where a command was chosen. The main menu, the toolbar and the accelerators share one
 // action per command; each context menu has its own texts and may have its own work and
 // rules for the same command number.
-enum class CommandScope { Frame, ClassTreeMenu, LinkListMenu };
+enum class CommandScope { Frame, ClassTreeMenu, LinkListMenu, BookmarkListMenu };
 
 // The work behind a command, as a feature's controller provides it.
 struct CommandHandler {

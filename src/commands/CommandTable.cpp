@@ -150,6 +150,15 @@ const std::vector<MenuEntry>& LinkListMenu() {
     return menu;
 }
 
+const std::vector<MenuEntry>& BookmarkListMenu() {
+    static const std::vector<MenuEntry> menu = {
+        Item(ID_BOOKMARK_LOAD, "&Bookmark"),
+        Separator(),
+        Item(ID_BOOKMARK_DELETE, "Delete Bookmark"),
+    };
+    return menu;
+}
+
 MenuText SplitMenuText(const char* text) {
     const std::string_view all = text == nullptr ? std::string_view() : std::string_view(text);
     const auto tab = all.find('\t');

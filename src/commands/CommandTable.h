@@ -4,7 +4,8 @@
 #include <vector>
 
 // The main window's command table as data: menus, accelerators, toolbar, status prompts,
-// tooltips and menu icons, and the context menus of the class tree and the link list.
+// tooltips and menu icons, and the context menus of the class tree, the link list and the
+// bookmark list.
 // Actions and menus are built from it; nothing here needs a display.
 
 struct MenuEntry {
@@ -21,9 +22,11 @@ struct Accelerator {
 // The five popups of the menu bar, in order.
 const std::vector<MenuEntry>& MainMenu();
 const std::vector<Accelerator>& Accelerators();
-// The context menus, with their own texts: the class tree's and the link list's.
+// The context menus, with their own texts: the class tree's, the link list's and the
+// bookmark list's.
 const std::vector<MenuEntry>& ClassTreeMenu();
 const std::vector<MenuEntry>& LinkListMenu();
+const std::vector<MenuEntry>& BookmarkListMenu();
 
 // A menu text split at its tab: the text a reader hears, and the shortcut shown at the
 // right ("" when none). "&New Class\tCtrl+N" gives "&New Class" and "Ctrl+N".

@@ -294,3 +294,71 @@ Outcome CLibraryService::LoadBookmarks(std::vector<BookRecord>& bookmarks) const
     return Logged("loading the bookmarks",
                   Failed(moved) ? Outcome::Failure(moved, set.LastError()) : Outcome::Success());
 }
+
+Outcome CLibraryService::AddBookmark(std::int32_t linkId, BookRecord& added) {
+    const auto run = [&]() -> Outcome {
+        CBookSet books;
+        books.SetLibraryPath(m_libraryPath);
+        if (const Status s = books.OpenLibrary(); s != kStatusOk) {
+            return Outcome::Failure(s, books.LastError());
+        }
+        // Locked at once: no other writer may take the id between reading and inserting.
+        CWriteBatch batch(books, CWriteBatch::Lock::Immediate);
+        if (batch.Started() != kStatusOk) {
+            return Outcome::Failure(batch.Started(), m_libraryPath + ": " + batch.LastError());
+        }
+        CFileInfoSet link(FillIds(kLinkById, {linkId}));
+        link.SetLibraryPath(m_libraryPath);
+        if (Outcome opened = OpenLibraryRows(link); !opened.Ok()) {
+            return opened;
+        }
+        if (const Status s = link.MoveFirst(); s != kStatusOk) {
+            return Outcome::Failure(s, Failed(s) ? link.LastError()
+                                                 : "the link " + std::to_string(linkId) +
+                                                       " is no longer in the library");
+        }
+        if (const Status s = books.OpenRows(); s != kStatusOk) {
+            return Outcome::Failure(s, books.LastError());
+        }
+        // Read here rather than through NextNewId, which would take a failed read for an
+        // empty table and hand out an id that is taken.
+        const Status last = books.MoveLast();
+        if (Failed(last)) {
+            return Outcome::Failure(last, books.LastError());
+        }
+        BookRecord record;
+        record.nId = last == kStatusOk ? books.m_record.nId + 1 : 0;
+        record.chTitle = link.m_record.chTitle;
+        FitTextField(record.chTitle, BookRecord::kTitleWidth);
+        record.nDataId = link.m_record.nId;
+        record.nClassId = link.m_record.nClassId;
+        books.m_record = record;
+        if (const Status s = books.Insert(); s != kStatusOk) {
+            return Outcome::Failure(s, books.LastError());
+        }
+        if (const Status s = batch.Commit(); s != kStatusOk) {
+            return Outcome::Failure(s, m_libraryPath + ": " + batch.LastError());
+        }
+        added = std::move(record);
+        return Outcome::Success();
+    };
+    return Logged("adding a bookmark", run());
+}
+
+Outcome CLibraryService::DeleteBookmark(std::int32_t bookmarkId) {
+    CBookSet set(FillIds(kBookmarkById, {bookmarkId}));
+    set.SetLibraryPath(m_libraryPath);
+    if (Outcome opened = OpenLibraryRows(set); !opened.Ok()) {
+        return Logged("deleting a bookmark", std::move(opened));
+    }
+    const Status moved = set.MoveFirst();
+    if (Failed(moved)) {
+        return Logged("deleting a bookmark", Outcome::Failure(moved, set.LastError()));
+    }
+    if (moved == kStatusOk) {
+        if (const Status s = set.Delete(); s != kStatusOk) {
+            return Logged("deleting a bookmark", Outcome::Failure(s, set.LastError()));
+        }
+    }
+    return Outcome::Success();
+}

@@ -92,6 +92,12 @@ public:
 
     // Every bookmark, in the table's order.
     Outcome LoadBookmarks(std::vector<BookRecord>& bookmarks) const;
+    // Bookmarks the link linkId as it is stored now: a new Book row with the next free id,
+    // the link's title, its id and its item's id. added is the row as stored. Fails, adding
+    // nothing, when the link is no longer in the library.
+    Outcome AddBookmark(std::int32_t linkId, BookRecord& added);
+    // Deletes the Book row bookmarkId; a row that is already gone counts as deleted.
+    Outcome DeleteBookmark(std::int32_t bookmarkId);
 
     // Rows indexed per transaction: other writers to the file wait at most that long.
     static constexpr int kSearchIndexChunk = 20000;

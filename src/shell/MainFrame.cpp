@@ -16,6 +16,7 @@
 #include "shell/VellumView.h"
 #include "store/DataFiles.h"
 #include "store/Provisioning.h"
+#include "tree/BookmarkController.h"
 #include "tree/BookmarkListCtrl.h"
 #include "tree/ClassTreeController.h"
 #include "tree/ClassTreeCtrl.h"
@@ -69,6 +70,7 @@ CMainFrame::~CMainFrame() {
     qApp->removeEventFilter(this);
     statusBar()->removeEventFilter(this);
     disconnect(qApp, nullptr, this, nullptr);
+    delete m_bookmarkCommands;
     delete m_listCommands;
     delete m_addLinks;
     delete m_treeCommands;
@@ -307,6 +309,8 @@ void CMainFrame::BuildWorkspace() {
             m_wndBookmarks->ShowBookmarks(bookmarks);
         }
     }
+    m_bookmarkCommands =
+        new CBookmarkController(*m_commands, m_wndBookmarks, m_wndTabs, *m_service, this);
 
     m_wndTabs->SetActivePage(std::max(m_wndTabs->GetActivePage(), 0));
     m_wndWorkspace->setWidget(m_wndTabs);
@@ -390,6 +394,7 @@ void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
     connect(list, &CLinkListCtrl::CellEditEnded, this, cellEditing);
     m_listCommands = new CLinkListController(
         *m_commands, list, *m_platform.shell, [this] { return m_bCellEditing; }, this);
+    m_bookmarkCommands->SetLinkList(list);
     // The tree announces its selection; the list follows it.
     connect(m_pClassTree, &CClassTreeCtrl::SelectedNodeChanged, m_listCommands,
             &CLinkListController::OnNodeSelected);

@@ -9,6 +9,7 @@
 #include <string>
 
 class CAddLinksController;
+class CBookmarkController;
 class CBookmarkListCtrl;
 class CClassTreeController;
 class CClassTreeCtrl;
@@ -110,6 +111,7 @@ private:
     CAddLinksController* m_addLinks = nullptr;
     CLinkListController* m_listCommands = nullptr;
     CLinkEditController* m_linkEdits = nullptr;
+    CBookmarkController* m_bookmarkCommands = nullptr;
 
     CVellumView* m_view = nullptr;
     QToolBar* m_wndToolBar = nullptr;

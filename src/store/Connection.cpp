@@ -51,6 +51,9 @@ sqlite3* OpenChecked(const std::string& path, std::string* error) {
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         return fail();
     }
+    // Set before the first read: a file another connection (the search index's worker)
+    // is writing would otherwise fail the check below at once as "database is locked".
+    sqlite3_busy_timeout(db, 5000);
     // Opening is lazy: only reading the schema tells a database from any other file.
     // Nothing is written to a file that fails here.
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
@@ -61,7 +64,6 @@ sqlite3* OpenChecked(const std::string& path, std::string* error) {
     // A row that INSERT OR REPLACE removes must leave the search index too: without this,
     // SQLite skips the delete triggers for rows a REPLACE removes.
     sqlite3_exec(db, "PRAGMA recursive_triggers = ON", nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(db, 5000);
     // A batch of a hundred thousand links touches tens of megabytes of pages; a cache that
     // holds them keeps the batch from spilling to the file before it commits.
     sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);

@@ -77,6 +77,42 @@ TEST_F(ServiceTest, DeletingNodesTakesLinksAndTreeTogether) {
     EXPECT_EQ(announced, (std::vector<std::string>{after}));
 }
 
+// A bookmark is made from the link as stored, and a delete counts a row already gone as
+// done; neither leaves a row behind when the link is missing or a write is refused.
+TEST_F(ServiceTest, BookmarksFollowTheStoredRows) {
+    AddLink(4, 20, 4, std::string(250, 'x'));
+    const auto stored = [&] {
+        std::vector<BookRecord> books;
+        EXPECT_TRUE(service.LoadBookmarks(books).Ok());
+        return books;
+    };
+    BookRecord added;
+    ASSERT_TRUE(service.AddBookmark(4, added).Ok());
+    EXPECT_EQ(added.nId, 0);
+    EXPECT_EQ(added.chTitle, std::string(200, 'x')); // as the link keeps it
+    EXPECT_EQ(added.nDataId, 4);
+    EXPECT_EQ(added.nClassId, 20);
+    ASSERT_TRUE(service.AddBookmark(4, added).Ok());
+    EXPECT_EQ(added.nId, 1);
+    ASSERT_EQ(stored().size(), 2U);
+
+    const Outcome missing = service.AddBookmark(5, added);
+    EXPECT_TRUE(Failed(missing.status));
+    EXPECT_NE(missing.message.find("no longer"), std::string::npos) << missing.message;
+    EXPECT_EQ(stored().size(), 2U);
+
+    EXPECT_TRUE(service.DeleteBookmark(0).Ok());
+    EXPECT_TRUE(service.DeleteBookmark(0).Ok()); // already gone
+    ASSERT_EQ(stored().size(), 1U);
+    EXPECT_EQ(stored()[0].nId, 1);
+
+    ExecSql(lib, "CREATE TRIGGER keep BEFORE DELETE ON Book "
+                 "BEGIN SELECT RAISE(ABORT, 'bookmarks locked'); END");
+    const Outcome refused = service.DeleteBookmark(1);
+    EXPECT_NE(refused.message.find("bookmarks locked"), std::string::npos) << refused.message;
+    EXPECT_EQ(stored().size(), 1U);
+}
+
 TEST_F(ServiceTest, LinksComeInStoredOrder) {
     AddLink(0, 20, 9, "last");
     AddLink(1, 20, 3, "first");

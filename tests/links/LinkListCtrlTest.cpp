@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(list->SelectedCount(), 7);
         QCOMPARE(list->FirstSelectedRow(), 2);
         // The main window's states followed the selection by themselves.
-        QVERIFY(!frame.Action(ID_EDIT_ADD_TO_BOOKMARK)->isEnabled()); // no handler yet
+        QVERIFY(!frame.Action(ID_EDIT_ADD_TO_BOOKMARK)->isEnabled()); // one row only
         list->selectAll();
         QCOMPARE(list->State().selectedCount, 10);
     }

@@ -118,10 +118,10 @@ private slots:
         // A command without a handler is disabled; one with a handler follows its rule. On
         // the "Directory" tab with the root selected, every registered command is enabled
         // but those that need an item or links.
-        const std::set<int> needItemOrLinks = {ID_FILE_ADD_FROM_FILES, ID_FILE_ADD_FROM_FOLDER,
-                                               ID_EDIT_CUT_LINK,       ID_EDIT_PASTE_LINK,
-                                               ID_EDIT_DELETE_LINK,    ID_EDIT_MOVE_UP,
-                                               ID_EDIT_MOVE_DOWN,      ID_EDIT_MOVE_TO_TOP};
+        const std::set<int> needItemOrLinks = {
+            ID_FILE_ADD_FROM_FILES, ID_FILE_ADD_FROM_FOLDER, ID_EDIT_CUT_LINK,
+            ID_EDIT_PASTE_LINK,     ID_EDIT_DELETE_LINK,     ID_EDIT_MOVE_UP,
+            ID_EDIT_MOVE_DOWN,      ID_EDIT_MOVE_TO_TOP,     ID_EDIT_ADD_TO_BOOKMARK};
         for (const auto& [command, action] : commands.Actions()) {
             const bool expected =
                 commands.HasHandler(command) && needItemOrLinks.count(command) == 0;

@@ -247,7 +247,6 @@ void CLinkListCtrl::EndCellEdit(int row, int column, const std::optional<QString
         // reads, keeps the old value until the item is loaded again.
         m_model->RefreshRow(stored, row);
     } else if (!outcome.NotFound()) {
-        ShowFailure(this, QStringLiteral("The change could not be stored."),
-                    outcome.message);
+        ShowFailure(this, QStringLiteral("The change could not be stored."), outcome.message);
     }
 }

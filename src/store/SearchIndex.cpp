@@ -292,29 +292,19 @@ Outcome BuildSearchIndexStep(CRowSet& set, int maxRows, bool& complete) {
 
 bool SearchIndexNarrows(CRowSet& set, std::string_view text) {
     sqlite3* db = set.Database();
-    const std::vector<std::u32string> trigrams = SearchTrigrams(text);
-    if (db == nullptr || trigrams.empty()) {
+    const std::string match = SearchMatchExpression(text);
+    if (db == nullptr || match.empty()) {
         return false;
-    }
-    // The term counts, through a table of this connection's own: nothing reaches the file.
-    if (sqlite3_exec(db,
-                     "CREATE VIRTUAL TABLE IF NOT EXISTS temp.FileInfoSearchTerms "
-                     "USING fts5vocab(main, FileInfoSearch, row)",
-                     nullptr, nullptr, nullptr) != SQLITE_OK) {
-        return true; // the counts cannot be read: the index still gives the right rows
-    }
-    std::int64_t rarest = -1;
-    for (const std::u32string& trigram : trigrams) {
-        std::string term;
-        for (char32_t cp : trigram) {
-            AppendUtf8(term, cp);
-        }
-        Statement s(db, "SELECT doc FROM temp.FileInfoSearchTerms WHERE term = ?");
-        s.Bind(term);
-        const std::int64_t docs = s.Step() ? sqlite3_column_int64(s.Handle(), 0) : 0;
-        rarest = rarest < 0 ? docs : std::min(rarest, docs);
     }
     Statement span(db, "SELECT max(nId) - min(nId) + 1 FROM FileInfo");
     const std::int64_t rows = span.Step() ? sqlite3_column_int64(span.Handle(), 0) : 0;
-    return rarest * 8 <= rows;
+    // Counting stops at the limit, so a text found everywhere costs little to tell.
+    const std::int64_t limit = rows / 8;
+    Statement count(db, "SELECT count(*) FROM (SELECT 1 FROM FileInfoSearch "
+                        "WHERE FileInfoSearch MATCH ? LIMIT ?)");
+    count.Bind(match).Bind(limit + 1);
+    if (!count.Step()) {
+        return true; // the count cannot be read: the index still gives the right rows
+    }
+    return sqlite3_column_int64(count.Handle(), 0) <= limit;
 }

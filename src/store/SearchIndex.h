@@ -48,7 +48,6 @@ Outcome ResetSearchIndex(CRowSet& set);
 Outcome BuildSearchIndexStep(CRowSet& set, int maxRows, bool& complete);
 
 // Whether the index narrows a search for a part of a text down to few enough rows to be
-// worth it: when even the rarest trigram of text is in more than an eighth of the rows,
-// fetching the candidates one by one costs more than the plain scan. Reads the term counts
-// of a ready index; writes nothing to the file.
+// worth it: when the index offers more than an eighth of the rows as candidates, fetching
+// them one by one costs more than the plain scan. Reads a ready index only.
 bool SearchIndexNarrows(CRowSet& set, std::string_view text);

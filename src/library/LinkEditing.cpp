@@ -31,7 +31,8 @@ Outcome InBatch(const std::string& library, const std::function<Outcome(CFileInf
 
 // Makes the link the set's current row: Success, Absent when there is no such link.
 Outcome ReadLink(CFileInfoSet& set, std::int32_t id) {
-    set.SetStatement(FillIds(kLinkById, {id}));
+    set.SetStatement(kLinkByBoundId);
+    set.BindText(std::to_string(id));
     if (const Status s = set.OpenRows(); s != kStatusOk) {
         return Outcome::Failure(s, set.LastError());
     }

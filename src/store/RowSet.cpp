@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace {
@@ -46,6 +48,11 @@ sqlite3* CRowSet::Database() const {
 
 void CRowSet::ReleaseConnection() {
     CloseRows();
+    for (auto& [sql, statement] : m_parked) {
+        sqlite3_finalize(statement);
+    }
+    m_parked.clear();
+    m_layoutChecked = false;
     Finalize(m_lastRow);
     Finalize(m_insert);
     Finalize(m_update);
@@ -114,18 +121,32 @@ Status CRowSet::OpenRows() {
         return kStatusNotOpen;
     }
     CloseRows();
-    if (const Status s = CheckLayout(); Failed(s)) {
-        return s;
+    // The table's layout is checked once per connection.
+    if (!m_layoutChecked) {
+        if (const Status s = CheckLayout(); Failed(s)) {
+            return s;
+        }
+        m_layoutChecked = true;
     }
-    const std::string sql = m_statement.empty() ? m_layout.defaultStatement : m_statement;
-    if (Failed(Prepare(sql, &m_rows))) {
-        return kStatusFail;
+    std::string sql = m_statement.empty() ? m_layout.defaultStatement : m_statement;
+    // A statement run again (the same link statement for each of many ids) is taken from
+    // those kept by CloseRows instead of being compiled anew.
+    const auto parked = std::find_if(m_parked.begin(), m_parked.end(),
+                                     [&](const auto& p) { return p.first == sql; });
+    if (parked != m_parked.end()) {
+        m_rows = parked->second;
+        m_parked.erase(parked);
+    } else {
+        if (Failed(Prepare(sql, &m_rows))) {
+            return kStatusFail;
+        }
+        if (sqlite3_column_count(m_rows) != static_cast<int>(m_layout.columns.size())) {
+            Finalize(m_rows);
+            m_lastError = "the statement does not return the table's columns";
+            return kStatusBadLayout;
+        }
     }
-    if (sqlite3_column_count(m_rows) != static_cast<int>(m_layout.columns.size())) {
-        Finalize(m_rows);
-        m_lastError = "the statement does not return the table's columns";
-        return kStatusBadLayout;
-    }
+    m_rowsSql = std::move(sql);
     for (std::size_t i = 0; i < m_parameters.size(); ++i) {
         const std::string& p = m_parameters[i];
         if (sqlite3_bind_text(m_rows, static_cast<int>(i + 1), p.data(), static_cast<int>(p.size()),
@@ -141,7 +162,17 @@ Status CRowSet::OpenRows() {
 }
 
 void CRowSet::CloseRows() {
-    Finalize(m_rows);
+    if (m_rows != nullptr) {
+        // Kept, reset and unbound, for the next OpenRows of the same statement.
+        sqlite3_reset(m_rows);
+        sqlite3_clear_bindings(m_rows);
+        if (m_parked.size() >= kParkedStatements) {
+            sqlite3_finalize(m_parked.front().second);
+            m_parked.erase(m_parked.begin());
+        }
+        m_parked.emplace_back(std::move(m_rowsSql), m_rows);
+        m_rows = nullptr;
+    }
     m_hasCurrent = false;
     m_atEnd = false;
 }

@@ -101,6 +101,11 @@ private:
 
     std::shared_ptr<CLibraryConnection> m_connection;
     sqlite3_stmt* m_rows = nullptr;
+    std::string m_rowsSql;
+    // Statements closed by CloseRows, kept for reuse until the connection goes.
+    static constexpr std::size_t kParkedStatements = 4;
+    std::vector<std::pair<std::string, sqlite3_stmt*>> m_parked;
+    bool m_layoutChecked = false;
     sqlite3_stmt* m_lastRow = nullptr;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_update = nullptr;

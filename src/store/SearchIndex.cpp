@@ -296,7 +296,9 @@ bool SearchIndexNarrows(CRowSet& set, std::string_view text) {
     if (db == nullptr || match.empty()) {
         return false;
     }
-    Statement span(db, "SELECT max(nId) - min(nId) + 1 FROM FileInfo");
+    // Two lookups at the ends of the table: min and max in one expression would scan it.
+    Statement span(db, "SELECT (SELECT max(nId) FROM FileInfo) - (SELECT min(nId) FROM FileInfo) "
+                       "+ 1");
     const std::int64_t rows = span.Step() ? sqlite3_column_int64(span.Handle(), 0) : 0;
     // Counting stops at the limit, so a text found everywhere costs little to tell.
     const std::int64_t limit = rows / 8;

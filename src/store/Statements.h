@@ -20,6 +20,8 @@ inline constexpr const char* kDbDefault =
     " \tSELECT \t\tnId, \t\tchName, \t\tchPath, \t\tchType  \t\tFROM Db";
 
 inline constexpr const char* kLinkById = "SELECT * FROM FileInfo WHERE nId=%d";
+// The same with the id bound: one compiled statement serves a walk over many ids.
+inline constexpr const char* kLinkByBoundId = "SELECT * FROM FileInfo WHERE nId=?";
 inline constexpr const char* kLinksOfItemInOrder =
     "SELECT * FROM FileInfo WHERE nClassId=%d ORDER BY nIndex";
 inline constexpr const char* kLinksOfItem = "SELECT * FROM FileInfo WHERE nClassId=%d";

@@ -5,6 +5,7 @@ for their states, so that end-to-end scripts need neither fixed sleeps nor pixel
 As a command:
   atspi.py click ROLE NAME CELL            click a cell of the widget where the bus says it is
   atspi.py click-on ROLE NAME              click the middle of the widget
+  atspi.py double-click ROLE NAME CELL     double-click a cell of the widget
   atspi.py wait-selected ROLE NAME CELL    wait until a cell of that widget is selected
   atspi.py wait-showing ROLE NAME          wait until the widget is shown
   atspi.py wait-gone ROLE NAME             wait until no such widget is shown
@@ -95,13 +96,14 @@ def widget(role, name):
 
 def main(argv):
     command, role, name = argv[1], argv[2], argv[3]
-    if command == "click":
+    if command in ("click", "double-click"):
         node = widget(role, name)
         cell = wait_for(f"cell {argv[4]!r} in {name!r}",
                         lambda: next((c for c in cells(node) if c.name == argv[4]), None))
         box = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        clicks = ["--repeat", "2", "--delay", "80"] if command == "double-click" else []
         subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2),
-                        str(box.y + box.height // 2), "click", "1"], check=True)
+                        str(box.y + box.height // 2), "click", *clicks, "1"], check=True)
     elif command == "click-on":
         box = widget(role, name).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2),

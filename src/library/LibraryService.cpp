@@ -23,6 +23,10 @@ CLibraryService::CLibraryService(std::string libraryPath, QObject* parent)
     : QObject(parent), m_libraryPath(std::move(libraryPath)) {}
 
 CLibraryService::~CLibraryService() {
+    StopSearchIndex();
+}
+
+void CLibraryService::StopSearchIndex() {
     m_cancelIndex = true;
     if (m_indexWorker.joinable()) {
         m_indexWorker.join();
@@ -219,10 +223,7 @@ CLibraryService::SearchLinks(SearchKind kind, const std::string& text,
 }
 
 void CLibraryService::PrepareSearchIndex() {
-    if (m_indexWorker.joinable()) {
-        m_cancelIndex = true;
-        m_indexWorker.join();
-    }
+    StopSearchIndex();
     m_cancelIndex = false;
     m_indexOutcome = Outcome::Success();
     m_indexWorker = std::thread(

@@ -109,6 +109,24 @@ public:
     void PrepareSearchIndex();
     // Waits for the work PrepareSearchIndex started; its outcome (success when none ran).
     Outcome WaitForSearchIndex();
+    // Stops that work after the chunk in hand and waits for it; its connection is closed.
+    void StopSearchIndex();
+
+    // Maintenance of the library file as a whole. The caller stops the search index work
+    // first (StopSearchIndex) and prepares it again afterwards, so that no connection of
+    // this program holds the old file when it is replaced. The file is replaced by a rename
+    // of a complete, synced file: a failure at any step leaves the library as it was.
+
+    // Copies every row into a copy of the blank library at workPath, checks the counts and
+    // puts the copy in place of the library. progress(done, total) may cancel. Safe to run
+    // on a worker thread.
+    Outcome CompressLibrary(const std::string& blankPath, const std::string& workPath,
+                            const std::function<bool(std::int64_t, std::int64_t)>& progress) const;
+    // A copy of the library at target, holding every committed change.
+    Outcome BackupLibrary(const std::string& target) const;
+    // Puts a copy of the library file at source in place of the library, once it is known
+    // to be a library. Choosing the library itself changes nothing.
+    Outcome LoadLibraryFile(const std::string& source) const;
 
 signals:
     // The class tree text just stored.

@@ -6,42 +6,20 @@
 #include "links/InitFilesIndexDlg.h"
 #include "links/LinkListCtrl.h"
 #include "ui/FailureReport.h"
+#include "ui/FileDialogs.h"
+#include "ui/WorkerProgress.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QProgressDialog>
-#include <QTimer>
 
 #include <atomic>
 #include <functional>
-#include <thread>
-
-QStringList FileDialogFilters(const char* filter) {
-    QStringList result;
-    const QStringList parts = QString::fromLatin1(filter).split(u'|');
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty()) {
-            break;
-        }
-        QString name = parts[i];
-        const int open = name.indexOf(u'(');
-        if (open >= 0) {
-            name = name.left(open).trimmed();
-        }
-        QString patterns = parts[i + 1];
-        patterns.replace(u';', u' ');
-        if (patterns == QStringLiteral("*.*")) {
-            patterns = QStringLiteral("*");
-        }
-        result << name + QStringLiteral(" (") + patterns + u')';
-    }
-    return result;
-}
 
 std::vector<std::string> ChooseFiles(QWidget* parent) {
     const QStringList chosen = QFileDialog::getOpenFileNames(
-        parent, QString(), QString(), FileDialogFilters().join(QStringLiteral(";;")));
+        parent, QString(), QString(),
+        FileDialogFilters(kAddFilesFilter).join(QStringLiteral(";;")));
     std::vector<std::string> files;
     files.reserve(static_cast<std::size_t>(chosen.size()));
     for (const QString& path : chosen) {
@@ -50,42 +28,7 @@ std::vector<std::string> ChooseFiles(QWidget* parent) {
     return files;
 }
 
-namespace {
-
-// Runs work on a worker thread while a progress dialog keeps the window alive; returns when
-// the work is done. The dialog's Cancel sets cancel, which the work checks.
-void RunBeside(QProgressDialog& progress, const std::function<void(std::atomic<bool>&)>& work,
-               const std::function<void()>& showProgress) {
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> finished{false};
-    QEventLoop loop;
-    std::thread worker([&] {
-        work(cancel);
-        finished = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (progress.wasCanceled()) {
-            cancel = true;
-        }
-        showProgress();
-    });
-    poll.start(50);
-    if (!finished) {
-        loop.exec();
-    }
-    poll.stop();
-    // The loop may have ended early (the application quitting): stop the work rather
-    // than wait for all of it.
-    if (!finished) {
-        cancel = true;
-    }
-    worker.join();
-    progress.reset();
-}
-
-} // namespace
+namespace {} // namespace
 
 bool CollectFilesWithProgress(QWidget* parent, const std::string& folder,
                               std::vector<std::string>& files) {

@@ -16,9 +16,6 @@ inline constexpr const char* kAddFilesFilter =
     "Doc files(*.txt;*.doc;*.dot;*.rtf;*.pdf)|*.txt;*.doc;*.dot;*.rtf;*.pdf|HTML "
     "files(*.html;*.htm;*.mht)|*.html;*.htm;*.mht|Bmp files(*.bmp;*.gif;*.jpg;*.jpeg)|*.bmp;*.gif;"
     "*.jpg;*.jpeg|All files(*.*)|*.*||";
-// The same filters as the Qt file dialog takes them ("Doc files (*.txt *.doc …)"); "*.*"
-// becomes "*", since on Linux a file name need not have a dot.
-QStringList FileDialogFilters(const char* filter = kAddFilesFilter);
 
 // Files chosen in the file dialog, as the dialog reports them; empty when cancelled.
 std::vector<std::string> ChooseFiles(QWidget* parent);

@@ -1,0 +1,329 @@
+#include "store/LibraryFile.h"
+
+#include "platform/FileIo.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct TableShape {
+    const char* name;
+    std::vector<const char*> columns;
+};
+
+const TableShape kTables[] = {
+    {"FileInfo",
+     {"nId", "nClassId", "nIndex", "chExt", "chTitle", "chAuthor", "chKey", "nDataSize", "nDate",
+      "chPath"}},
+    {"Book", {"nId", "chTitle", "nDataId", "nClassId"}},
+    {"ItemDir", {"nId", "nSize", "chData"}},
+};
+
+using Db = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+
+Db Open(const std::string& path, int flags) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    Db handle(db, &sqlite3_close);
+    if (db != nullptr) {
+        sqlite3_busy_timeout(db, 5000);
+    }
+    return handle;
+}
+
+// One prepared statement, finalized when it goes.
+class Query {
+public:
+    Query(sqlite3* db, const std::string& sql) : m_db(db) {
+        m_rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, nullptr);
+    }
+    ~Query() { sqlite3_finalize(m_stmt); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+    sqlite3_stmt* operator*() const { return m_stmt; }
+    bool Prepared() const { return m_rc == SQLITE_OK; }
+    // A row (true) or the end; Failed() tells an error from the end.
+    bool Step() {
+        if (m_stmt == nullptr) {
+            return false;
+        }
+        m_rc = sqlite3_step(m_stmt);
+        return m_rc == SQLITE_ROW;
+    }
+    bool Failed() const { return m_rc != SQLITE_OK && m_rc != SQLITE_ROW && m_rc != SQLITE_DONE; }
+    std::string Error() const { return sqlite3_errmsg(m_db); }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_rc;
+};
+
+Outcome Fail(const std::string& message) {
+    return Outcome::Failure(kStatusFail, message);
+}
+
+Outcome SqlFail(sqlite3* db, const std::string& what) {
+    return Fail(what + ": " + sqlite3_errmsg(db));
+}
+
+bool Exec(sqlite3* db, const std::string& sql) {
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::int64_t Number(sqlite3* db, const std::string& sql, bool& ok) {
+    Query q(db, sql);
+    if (!q.Step()) {
+        ok = false;
+        return 0;
+    }
+    return sqlite3_column_int64(*q, 0);
+}
+
+// Whether the schema named holds a table of that name.
+bool HasTable(sqlite3* db, const char* schema, const char* table) {
+    Query q(db, std::string("SELECT 1 FROM ") + schema +
+                    ".sqlite_master WHERE type = 'table' AND name = ?");
+    sqlite3_bind_text(*q, 1, table, -1, SQLITE_STATIC);
+    return q.Step();
+}
+
+std::string Folder(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+void SyncFolder(const std::string& path) {
+    const int fd = open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+std::string Errno(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+Outcome CheckLibraryFile(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        return Fail(Errno(path));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Fail(path + " is not a file");
+    }
+    Db db = Open(path, SQLITE_OPEN_READONLY);
+    if (!db) {
+        return Fail(path + ": cannot be opened");
+    }
+    for (const TableShape& table : kTables) {
+        Query info(db.get(), std::string("PRAGMA table_info(") + table.name + ")");
+        if (!info.Prepared()) {
+            return SqlFail(db.get(), path);
+        }
+        std::size_t index = 0;
+        bool shaped = true;
+        while (info.Step()) {
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(*info, 1));
+            const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(*info, 2));
+            const int key = sqlite3_column_int(*info, 5);
+            shaped = shaped && index < table.columns.size() && name != nullptr &&
+                     sqlite3_stricmp(name, table.columns[index]) == 0;
+            // nId must be the row's own id: an INTEGER PRIMARY KEY never holds a value twice.
+            if (shaped && index == 0) {
+                shaped = key == 1 && type != nullptr && sqlite3_stricmp(type, "INTEGER") == 0;
+            } else if (key != 0) {
+                shaped = false;
+            }
+            ++index;
+        }
+        if (info.Failed()) {
+            return SqlFail(db.get(), path + " is not a library");
+        }
+        if (index == 0) {
+            return Fail(path + " is not a library: the table " + table.name + " is missing");
+        }
+        if (!shaped || index != table.columns.size()) {
+            return Fail(path + " is not a library of this program: the table " + table.name +
+                        " has other columns");
+        }
+    }
+    return Outcome::Success();
+}
+
+Outcome CopyLibraryRows(const std::string& from, const std::string& to,
+                        const std::function<bool(std::int64_t, std::int64_t)>& progress) {
+    Db handle = Open(to, SQLITE_OPEN_READWRITE);
+    sqlite3* db = handle.get();
+    if (db == nullptr || !Exec(db, "SELECT count(*) FROM sqlite_master")) {
+        return SqlFail(db, to);
+    }
+    {
+        Query attach(db, "ATTACH DATABASE ? AS src");
+        sqlite3_bind_text(*attach, 1, from.c_str(), -1, SQLITE_TRANSIENT);
+        attach.Step();
+        if (attach.Failed()) {
+            return SqlFail(db, from);
+        }
+    }
+    if (!Exec(db, "SELECT count(*) FROM src.sqlite_master")) {
+        return SqlFail(db, from);
+    }
+    if (!HasTable(db, "src", "Book")) {
+        return Fail(from + ": the table Book is missing");
+    }
+    if (!Exec(db, "BEGIN IMMEDIATE")) {
+        return SqlFail(db, to);
+    }
+    // Anything that fails from here on leaves to as it was: the transaction rolls back.
+    struct Rollback {
+        sqlite3* db;
+        bool armed = true;
+        ~Rollback() {
+            if (armed) {
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+        }
+    } rollback{db};
+
+    bool ok = true;
+    const bool links = HasTable(db, "src", "FileInfo");
+    const std::int64_t total = links ? Number(db, "SELECT count(*) FROM src.FileInfo", ok) : 0;
+    const std::int64_t before = Number(db, "SELECT count(*) FROM main.FileInfo", ok);
+    const std::int64_t booksBefore = Number(db, "SELECT count(*) FROM main.Book", ok);
+    if (!ok) {
+        return SqlFail(db, "counting the rows");
+    }
+    if (links) {
+        // In the order of the table, a slice at a time, so that progress can be shown and
+        // the copy stopped.
+        const char* columns = "nId, nClassId, nIndex, chExt, chTitle, chAuthor, chKey, "
+                              "nDataSize, nDate, chPath";
+        Query slice(db, std::string("INSERT INTO main.FileInfo (") + columns + ") SELECT " +
+                            columns + " FROM src.FileInfo WHERE nId > ? ORDER BY nId LIMIT 50000");
+        if (!slice.Prepared()) {
+            return SqlFail(db, "copying the links");
+        }
+        std::int64_t done = 0;
+        std::int64_t last = INT64_MIN;
+        while (true) {
+            sqlite3_reset(*slice);
+            sqlite3_bind_int64(*slice, 1, last);
+            slice.Step();
+            if (slice.Failed()) {
+                return SqlFail(db, "copying the links");
+            }
+            const int copied = sqlite3_changes(db);
+            if (copied == 0) {
+                break;
+            }
+            done += copied;
+            last = Number(db, "SELECT max(nId) FROM main.FileInfo", ok);
+            if (progress && !progress(done, total)) {
+                return Outcome::Cancel();
+            }
+        }
+    }
+    if (HasTable(db, "src", "ItemDir")) {
+        Query first(db, "SELECT nId, nSize, chData FROM src.ItemDir ORDER BY rowid LIMIT 1");
+        if (first.Step()) {
+            const std::int64_t size = sqlite3_column_int64(*first, 1);
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(*first, 2));
+            const int length = sqlite3_column_bytes(*first, 2);
+            // The bytes the stored size names, as far as the stored text reaches.
+            const int kept =
+                static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(size, length)));
+            const bool templateRow = Number(db, "SELECT count(*) FROM main.ItemDir", ok) > 0;
+            Query put(db,
+                      templateRow
+                          ? "UPDATE main.ItemDir SET nSize = ?2, chData = ?3 WHERE rowid = "
+                            "(SELECT min(rowid) FROM main.ItemDir)"
+                          : "INSERT INTO main.ItemDir (nId, nSize, chData) VALUES (?1, ?2, ?3)");
+            sqlite3_bind_int64(*put, 1, sqlite3_column_int64(*first, 0));
+            sqlite3_bind_int64(*put, 2, size);
+            sqlite3_bind_blob(*put, 3, bytes != nullptr ? bytes : "", kept, SQLITE_TRANSIENT);
+            put.Step();
+            if (put.Failed()) {
+                return SqlFail(db, "copying the class tree");
+            }
+        } else if (first.Failed()) {
+            return SqlFail(db, "reading the class tree");
+        }
+    }
+    if (!Exec(db, "INSERT INTO main.Book (nId, chTitle, nDataId, nClassId) "
+                  "SELECT nId, chTitle, nDataId, nClassId FROM src.Book ORDER BY rowid")) {
+        return SqlFail(db, "copying the bookmarks");
+    }
+    const std::int64_t books = Number(db, "SELECT count(*) FROM src.Book", ok);
+    if (!ok || Number(db, "SELECT count(*) FROM main.FileInfo", ok) != before + total ||
+        Number(db, "SELECT count(*) FROM main.Book", ok) != booksBefore + books || !ok) {
+        return Fail("the copy does not hold every row");
+    }
+    if (!Exec(db, "COMMIT")) {
+        return SqlFail(db, to);
+    }
+    rollback.armed = false;
+    Exec(db, "DETACH DATABASE src");
+    return Outcome::Success();
+}
+
+Outcome CopyFileReplacing(const std::string& from, const std::string& to) {
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return Fail(Errno(from));
+    }
+    const auto slash = to.rfind('/');
+    std::string temp =
+        Folder(to) + "." + to.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+    const int out = mkstemp(temp.data());
+    if (out < 0) {
+        const Outcome failed = Fail(Errno(Folder(to)));
+        close(in);
+        return failed;
+    }
+    fchmod(out, 0644);
+    bool ok = CopyAll(in, out) && fsync(out) == 0;
+    const int copyErrno = errno;
+    close(in);
+    ok = close(out) == 0 && ok;
+    if (!ok) {
+        unlink(temp.c_str());
+        errno = copyErrno;
+        return Fail(Errno(to));
+    }
+    if (rename(temp.c_str(), to.c_str()) != 0) {
+        const Outcome failed = Fail(Errno(to));
+        unlink(temp.c_str());
+        return failed;
+    }
+    SyncFolder(to);
+    return Outcome::Success();
+}
+
+Outcome MoveFileReplacing(const std::string& from, const std::string& to) {
+    const int fd = open(from.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0) {
+        const Outcome failed = Fail(Errno(from));
+        if (fd >= 0) {
+            close(fd);
+        }
+        return failed;
+    }
+    close(fd);
+    if (rename(from.c_str(), to.c_str()) != 0) {
+        return Fail(Errno(to));
+    }
+    SyncFolder(to);
+    return Outcome::Success();
+}

@@ -125,8 +125,9 @@ public:
     // A copy of the library at target, holding every committed change.
     Outcome BackupLibrary(const std::string& target) const;
     // Puts a copy of the library file at source in place of the library, once it is known
-    // to be a library. Choosing the library itself changes nothing.
-    Outcome LoadLibraryFile(const std::string& source) const;
+    // to be a library; replaced says whether it was. Choosing the library itself changes
+    // nothing.
+    Outcome LoadLibraryFile(const std::string& source, bool& replaced) const;
 
 signals:
     // The class tree text just stored.

@@ -50,7 +50,8 @@ Outcome CLibraryService::BackupLibrary(const std::string& target) const {
     return Logged("backing up the library", std::move(copied));
 }
 
-Outcome CLibraryService::LoadLibraryFile(const std::string& source) const {
+Outcome CLibraryService::LoadLibraryFile(const std::string& source, bool& replaced) const {
+    replaced = false;
     char* chosen = realpath(source.c_str(), nullptr);
     char* library = realpath(m_libraryPath.c_str(), nullptr);
     const bool same = chosen != nullptr && library != nullptr && std::string(chosen) == library;
@@ -62,5 +63,7 @@ Outcome CLibraryService::LoadLibraryFile(const std::string& source) const {
     if (Outcome checked = CheckLibraryFile(source); !checked.Ok()) {
         return Logged("loading a library file", std::move(checked));
     }
-    return Logged("loading a library file", CopyFileReplacing(source, m_libraryPath));
+    Outcome copied = CopyFileReplacing(source, m_libraryPath);
+    replaced = copied.Ok();
+    return Logged("loading a library file", std::move(copied));
 }

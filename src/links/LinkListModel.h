@@ -50,6 +50,8 @@ public:
     const LinkRowTable& Table() const { return m_table; }
     // The full path shown in the "Directory" column.
     const std::string& PathOf(int row) const { return Shown(row).chPath; }
+    // The title shown in the "Title" column.
+    const std::string& TitleOf(int row) const { return Shown(row).chTitle; }
 
     // How many file-type pictures the model holds: one per type shown so far.
     std::size_t PictureCount() const { return m_icons.size(); }

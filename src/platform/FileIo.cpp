@@ -1,6 +1,9 @@
 #include "platform/FileIo.h"
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -53,4 +56,38 @@ bool CopyAll(int in, int out) {
             return false;
         }
     }
+}
+
+bool WriteFileReplacing(const std::string& path, std::string_view data, std::string* error) {
+    const auto slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = folder + "." + name + ".XXXXXX";
+    const auto fail = [&](const std::string& what) {
+        if (error != nullptr) {
+            *error = what + ": " + std::strerror(errno);
+        }
+        return false;
+    };
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        return fail(folder.empty() ? std::string(".") : folder);
+    }
+    // mkstemp makes the file readable by its owner only; a page or a copy is readable as
+    // any file the user saves.
+    fchmod(fd, 0644);
+    const bool written = WriteAll(fd, data) && fsync(fd) == 0;
+    const int writeErrno = errno;
+    if (close(fd) != 0 || !written) {
+        unlink(temp.c_str());
+        errno = written ? errno : writeErrno;
+        return fail(path);
+    }
+    if (rename(temp.c_str(), path.c_str()) != 0) {
+        const bool result = fail(path);
+        unlink(temp.c_str());
+        return result;
+    }
+    return true;
 }

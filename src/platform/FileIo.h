@@ -10,3 +10,7 @@ bool ReadAll(int fd, std::string& out);
 bool WriteAll(int fd, std::string_view data);
 // Copies everything from in to out.
 bool CopyAll(int in, int out);
+
+// Writes data to a temporary file beside path, syncs it and renames it over path, so that
+// path never holds a half-written file. error receives what went wrong.
+bool WriteFileReplacing(const std::string& path, std::string_view data, std::string* error);

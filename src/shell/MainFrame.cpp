@@ -5,6 +5,7 @@
 #include "commands/CommandTable.h"
 #include "library/LibraryService.h"
 #include "links/AddLinksController.h"
+#include "links/ExportController.h"
 #include "links/LinkEditController.h"
 #include "links/LinkListController.h"
 #include "links/LinkListCtrl.h"
@@ -13,6 +14,7 @@
 #include "search/SearchPanel.h"
 #include "settings/SettingsFile.h"
 #include "shell/FrameController.h"
+#include "shell/MaintenanceController.h"
 #include "shell/VellumView.h"
 #include "store/DataFiles.h"
 #include "store/Provisioning.h"
@@ -106,6 +108,14 @@ bool CMainFrame::Create() {
     BuildStatusBar();
     BuildWorkspace();
     BuildMenu();
+    m_maintenance = new CMaintenanceController(
+        *m_commands, *m_service, m_folder, this,
+        [this] {
+            // A new library: its tree, no node chosen.
+            m_pClassTree->LoadClassTree();
+            UpdateCommandUi();
+        },
+        this);
 
     if (!restoreState(m_settings->value(QLatin1String(kBarLayoutKey)).toByteArray())) {
         // No usable saved layout: the positions just set stay.
@@ -388,6 +398,13 @@ void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
     };
     m_addLinks = new CAddLinksController(*m_commands, selectedItem, this, list, *m_service, this);
     m_linkEdits = new CLinkEditController(*m_commands, list, *m_service, selectedItem, this);
+    m_export = new CExportController(
+        *m_commands, list,
+        [this] {
+            const QTreeWidgetItem* node = m_pClassTree->currentItem();
+            return node != nullptr ? CClassTreeCtrl::NameOf(node) : std::string();
+        },
+        this, this);
     // While a cell is edited, the tree does not reload the list.
     const auto cellEditing = [this, list] { m_bCellEditing = list->ActiveEdit() != nullptr; };
     connect(list, &CLinkListCtrl::CellEditStarted, this, cellEditing);

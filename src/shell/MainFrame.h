@@ -16,11 +16,13 @@ class CClassTreeCtrl;
 class CCommandRegistry;
 class CCoolTabCtrl;
 class CDirectoryPage;
+class CExportController;
 class CFindPanel;
 class CFrameController;
 class CLibraryService;
 class CLinkEditController;
 class CLinkListController;
+class CMaintenanceController;
 class CLinkListCtrl;
 class CSearchPanel;
 class CVellumView;
@@ -73,6 +75,8 @@ public:
     CBookmarkListCtrl* Bookmarks() const { return m_wndBookmarks; }
     CAddLinksController* AddLinks() const { return m_addLinks; }
     CLinkEditController* LinkEdits() const { return m_linkEdits; }
+    CExportController* Export() const { return m_export; }
+    CMaintenanceController* Maintenance() const { return m_maintenance; }
     QLabel* LockPane(int index) const { return m_lockPanes[index]; }
 
     void SetWebpage(const QString& address);
@@ -111,6 +115,8 @@ private:
     CAddLinksController* m_addLinks = nullptr;
     CLinkListController* m_listCommands = nullptr;
     CLinkEditController* m_linkEdits = nullptr;
+    CExportController* m_export = nullptr;
+    CMaintenanceController* m_maintenance = nullptr;
     CBookmarkController* m_bookmarkCommands = nullptr;
 
     CVellumView* m_view = nullptr;

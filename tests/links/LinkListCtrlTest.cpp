@@ -246,8 +246,8 @@ private slots:
             }
         }
         QCOMPARE(enabled, (QStringList{"Add Link From Files...", "Add Link From Folder...",
-                                       "Cut Link", "Delete File Link", "Move Link Up",
-                                       "Move Link Down", "Move Link To Top"}));
+                                       "Cut Link", "Delete File Link", "Create Html File",
+                                       "Move Link Up", "Move Link Down", "Move Link To Top"}));
         frame.m_pClassTree->setCurrentItem(frame.m_pClassTree->topLevelItem(0));
         QVERIFY(!frame.Commands().IsEnabled(ID_FILE_ADD_FROM_FILES, CommandScope::LinkListMenu));
         QCOMPARE(texts, (QStringList{"Add Link From Files...", "Add Link From Folder...", "---",

@@ -199,6 +199,13 @@ Outcome CLibraryService::AddFiles(const std::vector<std::string>& paths,
     return Logged("adding links", AddFilesToNode(m_libraryPath, paths, options, added, progress));
 }
 
+std::shared_ptr<void> CLibraryService::HoldConnection() const {
+    auto holder = std::make_shared<CFileInfoSet>();
+    holder->SetLibraryPath(m_libraryPath);
+    holder->OpenLibrary();
+    return holder;
+}
+
 Outcome
 CLibraryService::SearchLinks(SearchKind kind, const std::string& text,
                              const std::function<void(const FileInfoRecord&)>& visit) const {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,10 @@ public:
     Outcome AddFiles(const std::vector<std::string>& paths, const AddFilesOptions& options,
                      std::vector<FileInfoRecord>& added,
                      const std::function<bool(std::size_t done)>& progress = {}) const;
+
+    // Keeps this thread's connection to the library open while the returned handle lives,
+    // so that a run of calls (the four searches of a key-word search) opens the file once.
+    std::shared_ptr<void> HoldConnection() const;
 
     // Walks the links that a search of that kind finds for text, in the order of a scan of
     // the table. The text is matched as typed: "%" and "_" act as wildcards, letter case

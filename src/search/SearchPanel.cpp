@@ -143,6 +143,7 @@ void CSearchPanel::KeyWordSearch() {
         return;
     }
     const std::string typed = text.toStdString();
+    const auto held = m_service.HoldConnection();
     bool first = true;
     for (SearchKind kind :
          {SearchKind::Key, SearchKind::Title, SearchKind::Author, SearchKind::Path}) {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -144,6 +146,25 @@ TEST_F(MaintenanceTest, AFailedCompressLeavesTheLibraryByteForByte) {
     const std::string withoutBook = ReadFile(lib);
     EXPECT_FALSE(Compress().Ok());
     EXPECT_EQ(ReadFile(lib), withoutBook);
+}
+
+// Files may grow no further than a limit, as on a full disk: the rows do not fit into the
+// working copy, so the compress fails and the library stays as it was.
+TEST_F(MaintenanceTest, ADiskThatFillsUpFailsTheCompressWhole) {
+    Fill(600, 3);
+    const std::string before = ReadFile(lib);
+    service.StopSearchIndex();
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = static_cast<rlim_t>(ReadFile(blank).size()) + 16 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const Outcome outcome = service.CompressLibrary(blank, work, {});
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(outcome.Ok());
+    EXPECT_EQ(ReadFile(lib), before);
 }
 
 TEST_F(MaintenanceTest, ACancelledCompressChangesNothingAndLeavesNoCopy) {

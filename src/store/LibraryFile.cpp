@@ -183,6 +183,10 @@ Outcome CopyLibraryRows(const std::string& from, const std::string& to,
     if (!HasTable(db, "src", "Book")) {
         return Fail(from + ": the table Book is missing");
     }
+    // The copy is a scratch file until it is synced and renamed into place by the caller,
+    // and is never used after a failure: it needs no journal and no syncing of its own.
+    Exec(db, "PRAGMA main.journal_mode = OFF");
+    Exec(db, "PRAGMA main.synchronous = OFF");
     if (!Exec(db, "BEGIN IMMEDIATE")) {
         return SqlFail(db, to);
     }
@@ -204,6 +208,22 @@ Outcome CopyLibraryRows(const std::string& from, const std::string& to,
     const std::int64_t booksBefore = Number(db, "SELECT count(*) FROM main.Book", ok);
     if (!ok) {
         return SqlFail(db, "counting the rows");
+    }
+    // The indexes of the copy's FileInfo are made again after the rows are in: building
+    // an index from all rows at once is much faster than keeping it up row by row.
+    std::vector<std::pair<std::string, std::string>> indexes; // name, statement
+    {
+        Query q(db, "SELECT name, sql FROM main.sqlite_master WHERE type = 'index' AND "
+                    "tbl_name = 'FileInfo' AND sql IS NOT NULL");
+        while (q.Step()) {
+            indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(*q, 0)),
+                                 reinterpret_cast<const char*>(sqlite3_column_text(*q, 1)));
+        }
+    }
+    for (const auto& [name, sql] : indexes) {
+        if (!Exec(db, "DROP INDEX main.\"" + name + "\"")) {
+            return SqlFail(db, "preparing the copy");
+        }
     }
     if (links) {
         // In the order of the table, a slice at a time, so that progress can be shown and
@@ -233,6 +253,11 @@ Outcome CopyLibraryRows(const std::string& from, const std::string& to,
             if (progress && !progress(done, total)) {
                 return Outcome::Cancel();
             }
+        }
+    }
+    for (const auto& [name, sql] : indexes) {
+        if (!Exec(db, sql)) {
+            return SqlFail(db, "indexing the copy");
         }
     }
     if (HasTable(db, "src", "ItemDir")) {

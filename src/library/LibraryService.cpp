@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcLibrary, "tallowby.library")
@@ -199,34 +200,46 @@ Outcome CLibraryService::AddFiles(const std::vector<std::string>& paths,
     return Logged("adding links", AddFilesToNode(m_libraryPath, paths, options, added, progress));
 }
 
-std::shared_ptr<void> CLibraryService::HoldConnection() const {
-    auto holder = std::make_shared<CFileInfoSet>();
-    holder->SetLibraryPath(m_libraryPath);
-    holder->OpenLibrary();
-    return holder;
-}
-
 Outcome
 CLibraryService::SearchLinks(SearchKind kind, const std::string& text,
                              const std::function<void(const FileInfoRecord&)>& visit) const {
-    // The probe keeps the connection open for the set that walks the rows.
+    return SearchLinksInTurn({kind}, text, visit);
+}
+
+Outcome
+CLibraryService::SearchLinksInTurn(const std::vector<SearchKind>& kinds, const std::string& text,
+                                   const std::function<void(const FileInfoRecord&)>& visit) const {
+    // The probe keeps one connection open for every search of the turn.
     CFileInfoSet probe;
     probe.SetLibraryPath(m_libraryPath);
     if (const Status s = probe.OpenLibrary(); s != kStatusOk) {
         return Logged("searching the links", Outcome::Failure(s, probe.LastError()));
     }
     SearchIndexStatus index;
-    bool useIndex = InspectSearchIndex(probe, index).Ok() && index.state == SearchIndexState::Ready;
+    const bool ready =
+        InspectSearchIndex(probe, index).Ok() && index.state == SearchIndexState::Ready;
     // A text found in most rows is found faster by the plain scan.
-    if (useIndex && kind != SearchKind::TitleExact) {
-        useIndex = SearchIndexNarrows(probe, text);
+    std::optional<bool> narrows;
+    Outcome first;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        bool useIndex = ready;
+        if (useIndex && kinds[k] != SearchKind::TitleExact) {
+            if (!narrows) {
+                narrows = SearchIndexNarrows(probe, text);
+            }
+            useIndex = *narrows;
+        }
+        SearchPlan plan = PlanSearch(kinds[k], text, useIndex);
+        CFileInfoSet set(std::move(plan.statement));
+        for (std::string& parameter : plan.parameters) {
+            set.BindText(std::move(parameter));
+        }
+        Outcome outcome = WalkLinks(set, "searching the links", visit);
+        if (k == 0) {
+            first = std::move(outcome);
+        }
     }
-    SearchPlan plan = PlanSearch(kind, text, useIndex);
-    CFileInfoSet set(std::move(plan.statement));
-    for (std::string& parameter : plan.parameters) {
-        set.BindText(std::move(parameter));
-    }
-    return WalkLinks(set, "searching the links", visit);
+    return first;
 }
 
 void CLibraryService::PrepareSearchIndex() {

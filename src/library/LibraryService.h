@@ -65,15 +65,16 @@ public:
                      std::vector<FileInfoRecord>& added,
                      const std::function<bool(std::size_t done)>& progress = {}) const;
 
-    // Keeps this thread's connection to the library open while the returned handle lives,
-    // so that a run of calls (the four searches of a key-word search) opens the file once.
-    std::shared_ptr<void> HoldConnection() const;
-
     // Walks the links that a search of that kind finds for text, in the order of a scan of
     // the table. The text is matched as typed: "%" and "_" act as wildcards, letter case
     // is ignored. Uses the search index when it is ready (same rows, found faster).
     Outcome SearchLinks(SearchKind kind, const std::string& text,
                         const std::function<void(const FileInfoRecord&)>& visit) const;
+    // The searches of several kinds in turn, their links one after the other, with the file
+    // opened and the index looked at once. The outcome is the first search's; a failure of
+    // another is logged.
+    Outcome SearchLinksInTurn(const std::vector<SearchKind>& kinds, const std::string& text,
+                              const std::function<void(const FileInfoRecord&)>& visit) const;
 
     // Link editing. Each call is one transaction: all of its rows land or none do.
 

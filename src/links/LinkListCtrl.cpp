@@ -97,24 +97,18 @@ void CLinkListCtrl::AppendLinkRows(const std::vector<FileInfoRecord>& records) {
 }
 
 Outcome CLinkListCtrl::AppendLinkRowsFrom(const LinkWalk& walk, bool replace) {
-    const std::vector<int> selected = replace ? std::vector<int>() : SelectedRows();
-    m_model->BeginBulk();
-    bool dropped = !replace;
-    const Outcome outcome = walk([&](const FileInfoRecord& r) {
-        if (!dropped) {
-            m_model->RemoveAllBulk();
-            dropped = true;
-        }
-        m_model->AppendBulk(r);
-    });
-    if (!dropped && outcome.Ok()) {
-        m_model->RemoveAllBulk();
-    }
-    m_model->EndBulk();
+    std::vector<LinkRowEntry> entries;
+    const Outcome outcome =
+        walk([&entries](const FileInfoRecord& r) { entries.push_back(LinkRowEntry::From(r)); });
+    const bool drop = replace && outcome.Ok();
+    const std::vector<int> selected = drop ? std::vector<int>() : SelectedRows();
+    m_model->AppendEntries(std::move(entries), drop);
     // A reset loses the selection; keep it when the rows stay.
-    for (int row : selected) {
-        selectionModel()->select(m_model->index(row, 0),
-                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!selected.empty() && selectionModel()->selectedRows().isEmpty()) {
+        for (int row : selected) {
+            selectionModel()->select(m_model->index(row, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
     }
     return outcome;
 }

@@ -41,8 +41,7 @@ public:
     using LinkWalk =
         std::function<Outcome(const std::function<void(const FileInfoRecord&)>& visit)>;
     // Lists the links of a walk after the rows listed, in one step. With replace, the rows
-    // listed are dropped first (their row table entries stay), unless the walk fails before
-    // it hands over any link.
+    // listed before go (their row table entries stay) when the walk succeeds.
     Outcome AppendLinkRowsFrom(const LinkWalk& walk, bool replace);
 
     bool IsBusy() const { return m_busy; }

@@ -135,6 +135,21 @@ void CLinkListModel::RefreshRow(const FileInfoRecord& record, int position) {
     emit dataChanged(index(position, 0), index(position, kColumnCount - 1));
 }
 
+void CLinkListModel::AppendEntries(std::vector<LinkRowEntry>&& entries, bool dropListed) {
+    if (entries.empty() && (!dropListed || m_rows.empty())) {
+        return;
+    }
+    beginResetModel();
+    if (dropListed) {
+        m_rows.clear();
+    }
+    m_rows.reserve(m_rows.size() + entries.size());
+    for (LinkRowEntry& e : entries) {
+        m_rows.push_back(Row{m_table.Append(std::move(e)), nullptr});
+    }
+    endResetModel();
+}
+
 void CLinkListModel::RemoveRows(const std::vector<int>& ascending) {
     beginResetModel();
     std::size_t next = 0; // the next row to remove, in ascending

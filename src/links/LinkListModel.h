@@ -41,8 +41,9 @@ public:
     // Many rows at once: no signal per row.
     void BeginBulk();
     void AppendBulk(const FileInfoRecord& record);
-    // Drops every row; the row table keeps its entries.
-    void RemoveAllBulk() { m_rows.clear(); }
+    // Puts entries after the rows listed, in one step; with dropListed, in place of them
+    // (the row table keeps their entries). Nothing happens when nothing changes.
+    void AppendEntries(std::vector<LinkRowEntry>&& entries, bool dropListed);
     void EndBulk();
 
     std::size_t KeyOf(int row) const { return m_rows[static_cast<std::size_t>(row)].key; }

@@ -111,12 +111,13 @@ void CSearchPanel::LoadHistories() {
     FillSortedHistory(m_keyBox, ReadHistory(m_settingsPath, kKeySection));
 }
 
-Outcome CSearchPanel::ShowResultRows(SearchKind kind, const std::string& text, bool first) {
+Outcome CSearchPanel::ShowResultRows(const std::vector<SearchKind>& kinds, const std::string& text,
+                                     bool first) {
     // The tree must not reload the list while the results go in.
     m_list->SetBusy(true);
     const Outcome outcome = m_list->AppendLinkRowsFrom(
         [&](const std::function<void(const FileInfoRecord&)>& visit) {
-            return m_service.SearchLinks(kind, text, visit);
+            return m_service.SearchLinksInTurn(kinds, text, visit);
         },
         first);
     m_list->SetBusy(false);
@@ -129,7 +130,7 @@ void CSearchPanel::TitleSearch() {
         return;
     }
     // A library or statement that cannot be opened lists nothing; the log says why.
-    ShowResultRows(m_exactMatch ? SearchKind::TitleExact : SearchKind::Title, text.toStdString(),
+    ShowResultRows({m_exactMatch ? SearchKind::TitleExact : SearchKind::Title}, text.toStdString(),
                    true);
     if (m_list->RowCount() > 0) {
         AddToHistory(m_titleBox, kTitleSection, text);
@@ -143,13 +144,10 @@ void CSearchPanel::KeyWordSearch() {
         return;
     }
     const std::string typed = text.toStdString();
-    const auto held = m_service.HoldConnection();
-    bool first = true;
-    for (SearchKind kind :
-         {SearchKind::Key, SearchKind::Title, SearchKind::Author, SearchKind::Path}) {
-        ShowResultRows(kind, typed, first);
-        first = false;
-    }
+    // The key words, title, author and path matches one after the other; the first search
+    // decides whether they replace what the list showed.
+    ShowResultRows({SearchKind::Key, SearchKind::Title, SearchKind::Author, SearchKind::Path},
+                   typed, true);
     if (m_list->RowCount() > 0) {
         AddToHistory(m_keyBox, kKeySection, text);
     }

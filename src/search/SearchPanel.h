@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <string>
+#include <vector>
 
 class CLibraryService;
 class CLinkListCtrl;
@@ -43,8 +44,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Puts the links of one search after the rows listed (first: in place of them).
-    Outcome ShowResultRows(SearchKind kind, const std::string& text, bool first);
+    // Puts the links of searches of the kinds after the rows listed; with first, in place of
+    // them when the first search can be run.
+    Outcome ShowResultRows(const std::vector<SearchKind>& kinds, const std::string& text,
+                           bool first);
     // Puts text on top of the box's list once, and writes the box's first 20 texts to
     // the section of the settings file.
     void AddToHistory(QComboBox* box, const char* section, const QString& text);

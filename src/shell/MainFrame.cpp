@@ -8,6 +8,7 @@
 #include "links/LinkEditController.h"
 #include "links/LinkListController.h"
 #include "links/LinkListCtrl.h"
+#include "links/LinkedFileController.h"
 #include "platform/Platform.h"
 #include "search/FindPanel.h"
 #include "search/SearchPanel.h"
@@ -388,6 +389,8 @@ void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
     };
     m_addLinks = new CAddLinksController(*m_commands, selectedItem, this, list, *m_service, this);
     m_linkEdits = new CLinkEditController(*m_commands, list, *m_service, selectedItem, this);
+    m_linkedFiles = new CLinkedFileController(*m_commands, list, *m_service, *m_platform.shell,
+                                              m_platform.fileSystems.get(), selectedItem, this);
     // While a cell is edited, the tree does not reload the list.
     const auto cellEditing = [this, list] { m_bCellEditing = list->ActiveEdit() != nullptr; };
     connect(list, &CLinkListCtrl::CellEditStarted, this, cellEditing);

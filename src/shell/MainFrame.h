@@ -22,6 +22,7 @@ class CLibraryService;
 class CLinkEditController;
 class CLinkListController;
 class CLinkListCtrl;
+class CLinkedFileController;
 class CSearchPanel;
 class CVellumView;
 struct CPlatform;
@@ -73,6 +74,7 @@ public:
     CBookmarkListCtrl* Bookmarks() const { return m_wndBookmarks; }
     CAddLinksController* AddLinks() const { return m_addLinks; }
     CLinkEditController* LinkEdits() const { return m_linkEdits; }
+    CLinkedFileController* LinkedFiles() const { return m_linkedFiles; }
     QLabel* LockPane(int index) const { return m_lockPanes[index]; }
 
     void SetWebpage(const QString& address);
@@ -111,6 +113,7 @@ private:
     CAddLinksController* m_addLinks = nullptr;
     CLinkListController* m_listCommands = nullptr;
     CLinkEditController* m_linkEdits = nullptr;
+    CLinkedFileController* m_linkedFiles = nullptr;
     CBookmarkController* m_bookmarkCommands = nullptr;
 
     CVellumView* m_view = nullptr;

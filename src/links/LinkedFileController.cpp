@@ -47,15 +47,15 @@ QString Files(std::size_t n) {
 } // namespace
 
 void OpenLinkedFile(QWidget* parent, IDesktopShell& shell, const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        ShowFailure(parent, QStringLiteral("The file could not be opened: it is not there."),
-                    Utf8Of(path));
+    if (shell.OpenUrl(FileUrlOfBytes(path))) {
         return;
     }
-    if (!shell.OpenUrl(FileUrlOfBytes(path))) {
-        ShowFailure(parent, QStringLiteral("No program could open the file."), Utf8Of(path));
-    }
+    struct stat st {};
+    ShowFailure(parent,
+                ::stat(path.c_str(), &st) == 0
+                    ? QStringLiteral("No program could open the file.")
+                    : QStringLiteral("The file could not be opened: it is not there."),
+                Utf8Of(path));
 }
 
 CLinkedFileController::CLinkedFileController(CCommandRegistry& registry, CLinkListCtrl* list,
@@ -100,7 +100,16 @@ void CLinkedFileController::OnOpenFile() {
     if (row < 0) {
         return;
     }
-    OpenLinkedFile(m_list, m_shell, m_list->Model()->PathOf(row));
+    const std::string& path = m_list->Model()->PathOf(row);
+    // The desktop may hand a path to a launcher without knowing whether anything can open
+    // it, so a file that is gone is told before asking.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        ShowFailure(m_list, QStringLiteral("The file could not be opened: it is not there."),
+                    Utf8Of(path));
+        return;
+    }
+    OpenLinkedFile(m_list, m_shell, path);
 }
 
 void CLinkedFileController::OnGoToFolder() {

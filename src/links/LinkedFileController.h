@@ -69,5 +69,6 @@ private:
     std::function<void(CFileOperationDlg&)> m_observeDialog;
 };
 
-// Opens a file with the desktop's program for it, telling the user when none could.
+// Opens a file with the desktop's program for it, telling the user when that failed (the file
+// gone, or no program for it).
 void OpenLinkedFile(QWidget* parent, IDesktopShell& shell, const std::string& path);

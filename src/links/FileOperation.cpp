@@ -217,10 +217,13 @@ const FileOpResult* CFileOperation::ResultOf(const std::string& source) const {
 void CFileOperation::Run(IFileOpHost& host, const std::atomic<bool>& cancel) {
     Context ctx{host, cancel, {}, {}, {}, false, {}, 0};
     ctx.progress.filesTotal = m_sources.size();
-    for (const std::string& source : m_sources) {
+    // The sizes as counted at the start: what is done of the total moves by these.
+    std::vector<std::uint64_t> sizes(m_sources.size(), 0);
+    for (std::size_t i = 0; i < m_sources.size(); ++i) {
         struct stat st {};
-        if (::lstat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            ctx.progress.bytesTotal += static_cast<std::uint64_t>(st.st_size);
+        if (::lstat(m_sources[i].c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            sizes[i] = static_cast<std::uint64_t>(st.st_size);
+            ctx.progress.bytesTotal += sizes[i];
         }
     }
     if (m_request.kind == FileOpKind::Trash) {
@@ -233,17 +236,13 @@ void CFileOperation::Run(IFileOpHost& host, const std::atomic<bool>& cancel) {
             break;
         }
         ctx.progress.current = m_sources[i];
-        struct stat st {};
-        const bool regular = ::lstat(m_sources[i].c_str(), &st) == 0 && S_ISREG(st.st_mode);
         const std::uint64_t bytesBefore = ctx.progress.bytesDone;
         m_results[i] = DoOne(ctx, m_sources[i]);
         if (m_results[i].state == FileOpState::Cancelled) {
             m_cancelled = true;
         }
         // Whatever became of the file, its bytes count as dealt with.
-        if (regular) {
-            ctx.progress.bytesDone = bytesBefore + static_cast<std::uint64_t>(st.st_size);
-        }
+        ctx.progress.bytesDone = bytesBefore + sizes[i];
         ++ctx.progress.filesDone;
         ctx.Report(false);
     }

@@ -2,6 +2,7 @@
 
 #include "commands/CommandRegistry.h"
 #include "links/LinkListCtrl.h"
+#include "links/LinkedFileController.h"
 #include "platform/DesktopShell.h"
 #include "ui/FailureReport.h"
 
@@ -41,5 +42,5 @@ void CLinkListController::ShowContextMenu(const QPoint& globalPos) {
 }
 
 void CLinkListController::Open(const std::string& path) {
-    m_shell.OpenUrl(FileUrlOfBytes(path));
+    OpenLinkedFile(m_list, m_shell, path);
 }

@@ -47,11 +47,7 @@ bool CLinuxDesktopShell::OpenUrl(const QUrl& url) {
 }
 
 bool CLinuxDesktopShell::ShowInFolder(const std::string& path) {
-    if (ShowItemsOverDBus(FileUrlOfBytes(path))) {
-        return true;
-    }
-    const QUrl folder = FolderUrlOfBytes(path);
-    return folder.isValid() && QDesktopServices::openUrl(folder);
+    return ShowItemsOverDBus(FileUrlOfBytes(path));
 }
 
 bool CLinuxDesktopShell::MoveToTrash(const std::string& path, QString* error) {

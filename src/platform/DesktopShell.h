@@ -12,7 +12,7 @@ public:
     // Opens with the desktop's associated program.
     virtual bool OpenUrl(const QUrl& url) = 0;
     // Shows the file selected in the file manager; `path` is raw bytes as the file system
-    // names it.
+    // names it. False when no file manager answers: the caller decides what to do instead.
     virtual bool ShowInFolder(const std::string& path) = 0;
     // Moves to the user's trash; on failure, `error` (when given) says why.
     virtual bool MoveToTrash(const std::string& path, QString* error) = 0;

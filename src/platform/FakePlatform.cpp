@@ -7,7 +7,7 @@ bool CFakeDesktopShell::OpenUrl(const QUrl& url) {
 
 bool CFakeDesktopShell::ShowInFolder(const std::string& path) {
     shownInFolder.push_back(path);
-    return succeed;
+    return succeed && fileManagerAnswers;
 }
 
 bool CFakeDesktopShell::MoveToTrash(const std::string& path, QString* error) {

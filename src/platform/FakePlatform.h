@@ -21,6 +21,7 @@ public:
     std::vector<std::string> shownInFolder;
     std::vector<std::string> trashed; // asked for, whether or not it "worked"
     bool succeed = true;              // the answer to every call
+    bool fileManagerAnswers = true;   // ShowInFolder's answer, when succeed is true
     QString trashError = QStringLiteral("The trash is not available.");
 };
 

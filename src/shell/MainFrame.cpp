@@ -9,6 +9,7 @@
 #include "links/LinkEditController.h"
 #include "links/LinkListController.h"
 #include "links/LinkListCtrl.h"
+#include "links/LinkedFileController.h"
 #include "platform/Platform.h"
 #include "search/FindPanel.h"
 #include "search/SearchPanel.h"
@@ -405,6 +406,8 @@ void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
             return node != nullptr ? CClassTreeCtrl::NameOf(node) : std::string();
         },
         this, this);
+    m_linkedFiles = new CLinkedFileController(*m_commands, list, *m_service, *m_platform.shell,
+                                              m_platform.fileSystems.get(), selectedItem, this);
     // While a cell is edited, the tree does not reload the list.
     const auto cellEditing = [this, list] { m_bCellEditing = list->ActiveEdit() != nullptr; };
     connect(list, &CLinkListCtrl::CellEditStarted, this, cellEditing);

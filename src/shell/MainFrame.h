@@ -24,6 +24,7 @@ class CLinkEditController;
 class CLinkListController;
 class CMaintenanceController;
 class CLinkListCtrl;
+class CLinkedFileController;
 class CSearchPanel;
 class CVellumView;
 struct CPlatform;
@@ -77,6 +78,7 @@ public:
     CLinkEditController* LinkEdits() const { return m_linkEdits; }
     CExportController* Export() const { return m_export; }
     CMaintenanceController* Maintenance() const { return m_maintenance; }
+    CLinkedFileController* LinkedFiles() const { return m_linkedFiles; }
     QLabel* LockPane(int index) const { return m_lockPanes[index]; }
 
     void SetWebpage(const QString& address);
@@ -117,6 +119,7 @@ private:
     CLinkEditController* m_linkEdits = nullptr;
     CExportController* m_export = nullptr;
     CMaintenanceController* m_maintenance = nullptr;
+    CLinkedFileController* m_linkedFiles = nullptr;
     CBookmarkController* m_bookmarkCommands = nullptr;
 
     CVellumView* m_view = nullptr;

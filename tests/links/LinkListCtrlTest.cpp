@@ -247,7 +247,9 @@ private slots:
         }
         QCOMPARE(enabled, (QStringList{"Add Link From Files...", "Add Link From Folder...",
                                        "Cut Link", "Delete File Link", "Create Html File",
-                                       "Move Link Up", "Move Link Down", "Move Link To Top"}));
+                                       "Open File", "Go To File Folder", "Move File To...",
+                                       "Copy Files To...", "Delete Files", "Move Link Up",
+                                       "Move Link Down", "Move Link To Top"}));
         frame.m_pClassTree->setCurrentItem(frame.m_pClassTree->topLevelItem(0));
         QVERIFY(!frame.Commands().IsEnabled(ID_FILE_ADD_FROM_FILES, CommandScope::LinkListMenu));
         QCOMPARE(texts, (QStringList{"Add Link From Files...", "Add Link From Folder...", "---",

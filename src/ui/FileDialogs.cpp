@@ -1,5 +1,6 @@
 #include "ui/FileDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 QStringList FileDialogFilters(const char* filter) {
@@ -33,6 +34,8 @@ QString Ask(QWidget* parent, QFileDialog::AcceptMode mode, const char* filter,
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(FileDialogFilters(filter));
     dialog.setDefaultSuffix(suffix);
+    // The user's own folder, not wherever the program happened to be started.
+    dialog.setDirectory(QDir::homePath());
     dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};

@@ -6,6 +6,7 @@
 #include "links/HtmlExport.h"
 #include "platform/FileIo.h"
 #include "store/DataFiles.h"
+#include "store/LibraryFile.h"
 #include "store/Provisioning.h"
 #include "tree/ClassTreeText.h"
 
@@ -116,9 +117,20 @@ int main(int argc, char** argv) {
                               }
                           }));
     }
+    // The row copy alone, without the file's sync and rename.
+    double rowsOnly = 1e30;
+    for (int r = 0; r < runs; ++r) {
+        const std::string work = folder + "rows-only.fif";
+        fs::remove(work);
+        fs::copy_file(blank, work);
+        rowsOnly = std::min(rowsOnly, Seconds([&] { CopyLibraryRows(original, work, {}); }));
+        fs::remove(work);
+    }
     std::printf("%-40s %10s %10s %8s\n", "(best of runs)", "ours ms", "floor ms", "ratio");
     std::printf("%-40s %10.0f %10.0f %8.2f   (goal <= 1.5; floor: VACUUM INTO)\n", "Compress",
                 1000 * ours, 1000 * vacuum, ours / vacuum);
+    std::printf("%-40s %10.0f   (the rows copied, before the sync and rename)\n",
+                "  of which the row copy", 1000 * rowsOnly);
 
     // The page of 100,000 rows, assembled and written beside its name.
     std::vector<HtmlRow> rows;

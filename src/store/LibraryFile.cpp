@@ -115,6 +115,39 @@ std::string Errno(const std::string& what) {
 
 } // namespace
 
+namespace {
+
+enum class Shape { Missing, Other, Right };
+
+// Whether the table of that schema has its columns in order, with nId as its integer
+// primary key (the row's own id, never held twice).
+Shape ShapeOf(sqlite3* db, const char* schema, const TableShape& table, bool& failed) {
+    Query info(db, std::string("PRAGMA ") + schema + ".table_info(" + table.name + ")");
+    const bool prepared = info.Prepared();
+    std::size_t index = 0;
+    bool shaped = prepared;
+    while (info.Step()) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(*info, 1));
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(*info, 2));
+        const int key = sqlite3_column_int(*info, 5);
+        shaped = shaped && index < table.columns.size() && name != nullptr &&
+                 sqlite3_stricmp(name, table.columns[index]) == 0;
+        if (shaped && index == 0) {
+            shaped = key == 1 && type != nullptr && sqlite3_stricmp(type, "INTEGER") == 0;
+        } else if (key != 0) {
+            shaped = false;
+        }
+        ++index;
+    }
+    failed = !prepared || info.Failed();
+    if (index == 0) {
+        return Shape::Missing;
+    }
+    return shaped && index == table.columns.size() ? Shape::Right : Shape::Other;
+}
+
+} // namespace
+
 Outcome CheckLibraryFile(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
@@ -128,33 +161,15 @@ Outcome CheckLibraryFile(const std::string& path) {
         return Fail(path + ": cannot be opened");
     }
     for (const TableShape& table : kTables) {
-        Query info(db.get(), std::string("PRAGMA table_info(") + table.name + ")");
-        if (!info.Prepared()) {
-            return SqlFail(db.get(), path);
-        }
-        std::size_t index = 0;
-        bool shaped = true;
-        while (info.Step()) {
-            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(*info, 1));
-            const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(*info, 2));
-            const int key = sqlite3_column_int(*info, 5);
-            shaped = shaped && index < table.columns.size() && name != nullptr &&
-                     sqlite3_stricmp(name, table.columns[index]) == 0;
-            // nId must be the row's own id: an INTEGER PRIMARY KEY never holds a value twice.
-            if (shaped && index == 0) {
-                shaped = key == 1 && type != nullptr && sqlite3_stricmp(type, "INTEGER") == 0;
-            } else if (key != 0) {
-                shaped = false;
-            }
-            ++index;
-        }
-        if (info.Failed()) {
+        bool failed = false;
+        const Shape shape = ShapeOf(db.get(), "main", table, failed);
+        if (failed) {
             return SqlFail(db.get(), path + " is not a library");
         }
-        if (index == 0) {
+        if (shape == Shape::Missing) {
             return Fail(path + " is not a library: the table " + table.name + " is missing");
         }
-        if (!shaped || index != table.columns.size()) {
+        if (shape == Shape::Other) {
             return Fail(path + " is not a library of this program: the table " + table.name +
                         " has other columns");
         }
@@ -209,55 +224,44 @@ Outcome CopyLibraryRows(const std::string& from, const std::string& to,
     if (!ok) {
         return SqlFail(db, "counting the rows");
     }
-    // The indexes of the copy's FileInfo are made again after the rows are in: building
-    // an index from all rows at once is much faster than keeping it up row by row.
-    std::vector<std::pair<std::string, std::string>> indexes; // name, statement
-    {
-        Query q(db, "SELECT name, sql FROM main.sqlite_master WHERE type = 'index' AND "
-                    "tbl_name = 'FileInfo' AND sql IS NOT NULL");
-        while (q.Step()) {
-            indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(*q, 0)),
-                                 reinterpret_cast<const char*>(sqlite3_column_text(*q, 1)));
-        }
-    }
-    for (const auto& [name, sql] : indexes) {
-        if (!Exec(db, "DROP INDEX main.\"" + name + "\"")) {
-            return SqlFail(db, "preparing the copy");
-        }
-    }
     if (links) {
-        // In the order of the table, a slice at a time, so that progress can be shown and
-        // the copy stopped.
-        const char* columns = "nId, nClassId, nIndex, chExt, chTitle, chAuthor, chKey, "
-                              "nDataSize, nDate, chPath";
-        Query slice(db, std::string("INSERT INTO main.FileInfo (") + columns + ") SELECT " +
-                            columns + " FROM src.FileInfo WHERE nId > ? ORDER BY nId LIMIT 50000");
-        if (!slice.Prepared()) {
+        // Both tables in the same shape, so that SQLite moves whole records and the index
+        // in table order, as a vacuum does, instead of rebuilding every row; the shape was
+        // checked, so "*" names the same columns on both sides.
+        bool failed = false;
+        if (ShapeOf(db, "src", kTables[0], failed) != Shape::Right || failed) {
+            return Fail(from + ": the table FileInfo has other columns");
+        }
+        struct Progress {
+            const std::function<bool(std::int64_t, std::int64_t)>* report;
+            std::int64_t total;
+            std::int64_t calls = 0;
+            bool cancelled = false;
+        } state{&progress, total};
+        // Called every kSteps machine steps; a copied link takes a few of them.
+        constexpr int kSteps = 4000;
+        sqlite3_progress_handler(
+            db, kSteps,
+            [](void* context) {
+                auto* p = static_cast<Progress*>(context);
+                const std::int64_t done = std::min(p->total, ++p->calls * kSteps / 4);
+                if (*p->report && !(*p->report)(done, p->total)) {
+                    p->cancelled = true;
+                    return 1;
+                }
+                return 0;
+            },
+            &state);
+        const bool copied = Exec(db, "INSERT INTO main.FileInfo SELECT * FROM src.FileInfo");
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        if (state.cancelled) {
+            return Outcome::Cancel();
+        }
+        if (!copied) {
             return SqlFail(db, "copying the links");
         }
-        std::int64_t done = 0;
-        std::int64_t last = INT64_MIN;
-        while (true) {
-            sqlite3_reset(*slice);
-            sqlite3_bind_int64(*slice, 1, last);
-            slice.Step();
-            if (slice.Failed()) {
-                return SqlFail(db, "copying the links");
-            }
-            const int copied = sqlite3_changes(db);
-            if (copied == 0) {
-                break;
-            }
-            done += copied;
-            last = Number(db, "SELECT max(nId) FROM main.FileInfo", ok);
-            if (progress && !progress(done, total)) {
-                return Outcome::Cancel();
-            }
-        }
-    }
-    for (const auto& [name, sql] : indexes) {
-        if (!Exec(db, sql)) {
-            return SqlFail(db, "indexing the copy");
+        if (progress && !progress(total, total)) {
+            return Outcome::Cancel();
         }
     }
     if (HasTable(db, "src", "ItemDir")) {
@@ -286,8 +290,11 @@ Outcome CopyLibraryRows(const std::string& from, const std::string& to,
             return SqlFail(db, "reading the class tree");
         }
     }
-    if (!Exec(db, "INSERT INTO main.Book (nId, chTitle, nDataId, nClassId) "
-                  "SELECT nId, chTitle, nDataId, nClassId FROM src.Book ORDER BY rowid")) {
+    bool bookFailed = false;
+    if (ShapeOf(db, "src", kTables[1], bookFailed) != Shape::Right || bookFailed) {
+        return Fail(from + ": the table Book has other columns");
+    }
+    if (!Exec(db, "INSERT INTO main.Book SELECT * FROM src.Book")) {
         return SqlFail(db, "copying the bookmarks");
     }
     const std::int64_t books = Number(db, "SELECT count(*) FROM src.Book", ok);

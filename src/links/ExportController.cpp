@@ -1,9 +1,8 @@
 #include "links/ExportController.h"
 
 #include "commands/CommandIds.h"
-#include "commands/CommandRegistry.h"
 #include "links/HtmlExport.h"
-#include "links/LinkCommandRules.h"
+#include "links/LinkCommandHandlers.h"
 #include "links/LinkListCtrl.h"
 #include "links/LinkListModel.h"
 #include "platform/FileIo.h"
@@ -19,17 +18,8 @@ CExportController::CExportController(CCommandRegistry& registry, CLinkListCtrl* 
     m_askPath = [this](const QString& proposed) {
         return AskSaveFile(m_window, "HTM File(*.htm)|*.htm||", QStringLiteral("htm"), proposed);
     };
-    for (CommandScope scope : {CommandScope::Frame, CommandScope::LinkListMenu}) {
-        const bool fromMenu = scope == CommandScope::LinkListMenu;
-        registry.SetHandler(ID_EDIT_CREATE_HTML,
-                            {[this] { OnCreateHtmlFile(); },
-                             [this, fromMenu] {
-                                 return LinkCommandEnabled(ID_EDIT_CREATE_HTML, fromMenu,
-                                                           m_list->State());
-                             },
-                             {}},
-                            scope);
-    }
+    RegisterLinkCommands(registry, m_list, {},
+                         {{ID_EDIT_CREATE_HTML, [this] { OnCreateHtmlFile(); }}});
 }
 
 void CExportController::OnCreateHtmlFile() {

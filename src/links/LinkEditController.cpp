@@ -3,6 +3,7 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandRegistry.h"
 #include "library/LibraryService.h"
+#include "links/LinkCommandHandlers.h"
 #include "links/LinkCommandRules.h"
 #include "links/LinkListCtrl.h"
 #include "links/LinkListModel.h"
@@ -49,20 +50,8 @@ CLinkEditController::CLinkEditController(CCommandRegistry& registry, CLinkListCt
                          [] { return LinkCommandEnabled(ID_EDIT_LIST_INFO, false, {}); },
                          [this] { return m_list->IsEditMode(); }},
                         CommandScope::Frame);
-    for (const auto& [id, run] : commands) {
-        for (CommandScope scope : {CommandScope::Frame, CommandScope::LinkListMenu}) {
-            const bool fromMenu = scope == CommandScope::LinkListMenu;
-            registry.SetHandler(id,
-                                {run,
-                                 [this, id = id, fromMenu] {
-                                     LinkListState state = m_list->State();
-                                     state.itemSelected = m_selectedItem().has_value();
-                                     return LinkCommandEnabled(id, fromMenu, state);
-                                 },
-                                 {}},
-                                scope);
-        }
-    }
+    RegisterLinkCommands(registry, m_list, m_selectedItem,
+                         {std::begin(commands), std::end(commands)});
 }
 
 void CLinkEditController::OnCutLink() {

@@ -1,11 +1,10 @@
 #include "links/LinkedFileController.h"
 
 #include "commands/CommandIds.h"
-#include "commands/CommandRegistry.h"
 #include "library/LibraryService.h"
 #include "links/FileOperationDlg.h"
 #include "links/FolderBrowser.h"
-#include "links/LinkCommandRules.h"
+#include "links/LinkCommandHandlers.h"
 #include "links/LinkListCtrl.h"
 #include "links/LinkListModel.h"
 #include "platform/DesktopShell.h"
@@ -79,20 +78,8 @@ CLinkedFileController::CLinkedFileController(CCommandRegistry& registry, CLinkLi
         {ID_FILE_COPY_TO, [this] { OnCopyFiles(); }},
         {ID_FILE_DELETE_FILES, [this] { OnDeleteFiles(); }},
     };
-    for (const auto& [id, run] : commands) {
-        for (CommandScope scope : {CommandScope::Frame, CommandScope::LinkListMenu}) {
-            const bool fromMenu = scope == CommandScope::LinkListMenu;
-            registry.SetHandler(id,
-                                {run,
-                                 [this, id = id, fromMenu] {
-                                     LinkListState state = m_list->State();
-                                     state.itemSelected = m_selectedItem().has_value();
-                                     return LinkCommandEnabled(id, fromMenu, state);
-                                 },
-                                 {}},
-                                scope);
-        }
-    }
+    RegisterLinkCommands(registry, m_list, m_selectedItem,
+                         {std::begin(commands), std::end(commands)});
 }
 
 void CLinkedFileController::OnOpenFile() {

@@ -13,14 +13,16 @@ bool CQtTrayIcon::IsAvailable() const {
 QSystemTrayIcon& CQtTrayIcon::Icon() {
     if (!m_icon) {
         m_icon = std::make_unique<QSystemTrayIcon>();
-        QObject::connect(m_icon.get(), &QSystemTrayIcon::activated, m_icon.get(),
-                         [this](QSystemTrayIcon::ActivationReason reason) {
-                             if ((reason == QSystemTrayIcon::Trigger ||
-                                  reason == QSystemTrayIcon::DoubleClick) &&
-                                 m_activated) {
-                                 m_activated();
-                             }
-                         });
+        QObject::connect(
+            m_icon.get(), &QSystemTrayIcon::activated, m_icon.get(),
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                // A double click arrives as a click and then DoubleClick: the
+                // click has acted already, so a double click acts once.
+                if ((reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) &&
+                    m_activated) {
+                    m_activated();
+                }
+            });
     }
     return *m_icon;
 }

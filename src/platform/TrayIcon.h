@@ -17,7 +17,7 @@ public:
     virtual bool IsAvailable() const = 0;
     virtual void Show(const QIcon& icon, const QString& toolTip) = 0;
     virtual void Hide() = 0;
-    // Called on a click or a double click on the icon.
+    // Called on a left or right click on the icon; a double click calls it once.
     virtual void SetActivatedHandler(std::function<void()> activated) = 0;
     // The context menu; the caller keeps ownership.
     virtual void SetMenu(QMenu* menu) = 0;

@@ -16,6 +16,7 @@
 #include "settings/SettingsFile.h"
 #include "shell/FrameController.h"
 #include "shell/MaintenanceController.h"
+#include "shell/OptionsController.h"
 #include "shell/VellumView.h"
 #include "store/DataFiles.h"
 #include "store/Provisioning.h"
@@ -68,6 +69,7 @@ CMainFrame::CMainFrame(std::string programFolder, std::shared_ptr<QSettings> set
 }
 
 CMainFrame::~CMainFrame() {
+    LeaveDesktop();
     // Closing the window below moves the focus and hides the bars; nothing may ask the
     // commands' rules then, whose widgets are on their way out.
     qApp->removeEventFilter(this);
@@ -78,6 +80,7 @@ CMainFrame::~CMainFrame() {
     delete m_addLinks;
     delete m_treeCommands;
     delete m_frameCommands;
+    delete m_optionsCommands;
     delete m_commands;
     m_commands = nullptr;
 }
@@ -102,6 +105,18 @@ bool CMainFrame::Create() {
     // although it cannot be used is never written.
     if (usable) {
         m_service->PrepareSearchIndex();
+    }
+
+    m_optionsCommands =
+        new COptionsController(*m_commands, *this, *m_settings, m_platform.desktop.get(), this);
+    ShowTrayIcon();
+    if (m_platform.hotKey) {
+        m_platform.hotKey->SetHandler([this] { ToggleShown(); });
+    }
+    // A key another program holds is said once, in the status bar, and kept.
+    if (const QString problem = HotKeyProblem(RegisterShowHotKey(), m_options);
+        !problem.isEmpty()) {
+        m_startupNote = m_startupNote.isEmpty() ? problem : m_startupNote + u' ' + problem;
     }
 
     BuildActions();
@@ -443,6 +458,69 @@ void CMainFrame::ShowInFront() {
     activateWindow();
 }
 
+void CMainFrame::ToggleShown() {
+    if (isVisible() && !isMinimized()) {
+        hide();
+    } else {
+        ShowInFront();
+    }
+}
+
+HotKeyResult CMainFrame::RegisterShowHotKey() {
+    if (!m_platform.hotKey) {
+        m_hotKeyResult = HotKeyResult::Unsupported;
+        return m_hotKeyResult;
+    }
+    const std::optional<HotKeyCombination> combination = HotKeyOf(m_options);
+    if (!combination) {
+        // A stored letter outside "A" … "Z" names no key: none is grabbed.
+        m_platform.hotKey->Unregister();
+        m_hotKeyResult = HotKeyResult::Ok;
+        return m_hotKeyResult;
+    }
+    m_hotKeyResult = m_platform.hotKey->Register(combination->modifiers, combination->key);
+    return m_hotKeyResult;
+}
+
+void CMainFrame::ShowTrayIcon() {
+    ITrayIcon* tray = m_platform.tray.get();
+    // Without a notification area there is no icon, and nothing ever hides the window.
+    if (tray == nullptr || !tray->IsAvailable()) {
+        return;
+    }
+    tray->SetActivatedHandler([this] { ToggleShown(); });
+    tray->Show(pictures::ProgramIcon(), QStringLiteral("Ostrel"));
+    m_trayShown = true;
+}
+
+void CMainFrame::LeaveDesktop() {
+    if (m_platform.hotKey) {
+        m_platform.hotKey->Unregister();
+        m_platform.hotKey->SetHandler({});
+    }
+    if (m_trayShown) {
+        m_platform.tray->Hide();
+        m_platform.tray->SetActivatedHandler({});
+        m_trayShown = false;
+    }
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_trayShown) {
+        // Minimising puts the window into the notification area. It is hidden once the
+        // state change is through, and only if it is still minimised then.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isMinimized() && m_trayShown) {
+                    hide();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 void CMainFrame::SaveBarLayout() {
     m_settings->setValue(QLatin1String(kBarLayoutKey), saveState());
     m_settings->setValue(QLatin1String(kStatusBarKey), !statusBar()->isHidden());
@@ -452,4 +530,8 @@ void CMainFrame::SaveBarLayout() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
     SaveBarLayout();
     QMainWindow::closeEvent(event);
+    if (event->isAccepted()) {
+        // The program ends with its window: the icon and the key go with it.
+        LeaveDesktop();
+    }
 }

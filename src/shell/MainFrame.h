@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/GlobalHotKey.h"
 #include "shell/OptionsRecord.h"
 
 #include <QMainWindow>
@@ -23,6 +24,7 @@ class CLibraryService;
 class CLinkEditController;
 class CLinkListController;
 class CMaintenanceController;
+class COptionsController;
 class CLinkListCtrl;
 class CLinkedFileController;
 class CSearchPanel;
@@ -60,6 +62,18 @@ public:
 
     // Shows the window maximized and in front (a second start, the hot key).
     void ShowInFront();
+    // The hot key and the notification-area icon: a shown window is hidden, even when
+    // other windows cover it; a hidden (or minimised) one is shown maximized in front.
+    void ToggleShown();
+    // Registers the hot key of m_options, replacing the one registered before.
+    HotKeyResult RegisterShowHotKey();
+    HotKeyResult LastHotKeyResult() const { return m_hotKeyResult; }
+    // Whether the program's icon is in a notification area, from where a hidden window
+    // can be brought back.
+    bool HasTrayIcon() const { return m_trayShown; }
+    // The Minimize option hides the window at start, but only when the icon can bring it
+    // back.
+    bool StartsHidden() const { return m_options.minimize && m_trayShown; }
     // Called by the view when it is first shown.
     void AttachLinkList(CLinkListCtrl* list);
 
@@ -91,6 +105,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -102,6 +117,8 @@ private:
     void UpdateLockPanes();
     void SaveBarLayout();
     void OfferNewLibrary(const std::string& reason);
+    void ShowTrayIcon();
+    void LeaveDesktop();
 
     std::string m_folder;
     std::shared_ptr<QSettings> m_settings;
@@ -109,6 +126,8 @@ private:
     QString m_webpage;
     LibraryQuestion m_askNewLibrary;
     QString m_startupNote;
+    HotKeyResult m_hotKeyResult = HotKeyResult::Ok;
+    bool m_trayShown = false;
 
     CLibraryService* m_service = nullptr;
     CCommandRegistry* m_commands = nullptr;
@@ -121,6 +140,7 @@ private:
     CMaintenanceController* m_maintenance = nullptr;
     CLinkedFileController* m_linkedFiles = nullptr;
     CBookmarkController* m_bookmarkCommands = nullptr;
+    COptionsController* m_optionsCommands = nullptr;
 
     CVellumView* m_view = nullptr;
     QToolBar* m_wndToolBar = nullptr;

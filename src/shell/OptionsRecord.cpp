@@ -90,3 +90,15 @@ OptionsRecord LoadOptions(QSettings& settings) {
 void SaveOptions(QSettings& settings, const OptionsRecord& options) {
     settings.setValue(QLatin1String(kValueName), options.ToBytes());
 }
+
+std::optional<HotKeyCombination> HotKeyOf(const OptionsRecord& options) {
+    if (options.hotKeyLetter < 0 || options.hotKeyLetter > 25) {
+        return std::nullopt;
+    }
+    HotKeyCombination combination;
+    combination.modifiers.setFlag(Qt::ControlModifier, options.ctrl);
+    combination.modifiers.setFlag(Qt::AltModifier, options.alt);
+    combination.modifiers.setFlag(Qt::ShiftModifier, options.shift);
+    combination.key = Qt::Key_A + options.hotKeyLetter;
+    return combination;
+}

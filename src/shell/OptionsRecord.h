@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <Qt>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QSettings;
 
@@ -38,3 +40,12 @@ struct OptionsRecord {
 // defaults back and returns them.
 OptionsRecord LoadOptions(QSettings& settings);
 void SaveOptions(QSettings& settings, const OptionsRecord& options);
+
+// The key combination a record names: its modifier flags and letter.
+struct HotKeyCombination {
+    Qt::KeyboardModifiers modifiers;
+    int key = 0; // Qt::Key_A … Qt::Key_Z
+};
+// No combination for a letter index outside 0 … 25. With every modifier flag off the bare
+// letter is the combination.
+std::optional<HotKeyCombination> HotKeyOf(const OptionsRecord& options);

@@ -119,7 +119,7 @@ int RunOstrel(int argc, char** argv) {
         return -1;
     });
 
-    if (!frame->m_options.minimize) {
+    if (!frame->StartsHidden()) {
         frame->showMaximized();
     }
     const int code = app.exec();

@@ -49,3 +49,35 @@ TEST(OptionsRecord, LoadWritesDefaultsAndReplacesValuesThatAreNotARecord) {
     EXPECT_TRUE(loaded.ctrl);
     EXPECT_EQ(loaded.reserved8, 3);
 }
+
+TEST(OptionsRecord, HotKeyFollowsTheFlagsAndTheLetter) {
+    struct Case {
+        bool ctrl, alt, shift;
+        std::int32_t letter;
+        bool valid;
+        Qt::KeyboardModifiers modifiers;
+        int key;
+    };
+    const Case cases[] = {
+        {true, false, false, 10, true, Qt::ControlModifier, Qt::Key_K},
+        {false, true, true, 25, true, Qt::AltModifier | Qt::ShiftModifier, Qt::Key_Z},
+        {true, true, true, 0, true, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier,
+         Qt::Key_A},
+        {false, false, false, 3, true, Qt::NoModifier, Qt::Key_D}, // the bare letter
+        {true, false, false, -1, false, {}, 0},
+        {true, false, false, 26, false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        OptionsRecord options;
+        options.ctrl = c.ctrl;
+        options.alt = c.alt;
+        options.shift = c.shift;
+        options.hotKeyLetter = c.letter;
+        const std::optional<HotKeyCombination> combination = HotKeyOf(options);
+        ASSERT_EQ(combination.has_value(), c.valid) << c.letter;
+        if (c.valid) {
+            EXPECT_EQ(combination->modifiers, c.modifiers) << c.letter;
+            EXPECT_EQ(combination->key, c.key) << c.letter;
+        }
+    }
+}

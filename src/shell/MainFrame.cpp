@@ -75,6 +75,10 @@ CMainFrame::~CMainFrame() {
     qApp->removeEventFilter(this);
     statusBar()->removeEventFilter(this);
     disconnect(qApp, nullptr, this, nullptr);
+    // An edit under way ends with the focus it loses now; the frame is not there to hear.
+    if (m_pLinkList != nullptr) {
+        disconnect(m_pLinkList, nullptr, this, nullptr);
+    }
     delete m_bookmarkCommands;
     delete m_listCommands;
     delete m_addLinks;

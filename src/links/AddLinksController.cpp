@@ -3,8 +3,15 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandRegistry.h"
 #include "links/AddLinksFlow.h"
+#include "links/DropData.h"
 #include "links/FolderBrowser.h"
 #include "store/Outcome.h"
+#include "ui/AppTitle.h"
+
+#include <QMessageBox>
+#include <QSysInfo>
+
+#include <sys/stat.h>
 
 CAddLinksController::CAddLinksController(CCommandRegistry& registry, ItemQuery selectedItem,
                                          QWidget* window, CLinkListCtrl* list,
@@ -47,4 +54,36 @@ void CAddLinksController::OnAddLinkFromFolder() {
         return; // cancelled: nothing is added
     }
     ReviewAndAddFiles(m_window, std::move(files), m_service, *item, m_useTitleName, m_list);
+}
+
+void CAddLinksController::AddDroppedFiles(const QByteArray& uriList, std::int32_t itemId) {
+    const DroppedPaths dropped = LocalPathsOfUriList(uriList, QSysInfo::machineHostName().toUtf8());
+    if (dropped.refused > 0) {
+        QMessageBox::information(
+            m_window, AppTitle(),
+            dropped.refused == 1
+                ? QStringLiteral("One dropped address is not a file on this computer and was "
+                                 "left out. Only files on this computer can be linked.")
+                : QStringLiteral("%1 dropped addresses are not files on this computer and were "
+                                 "left out. Only files on this computer can be linked.")
+                      .arg(dropped.refused));
+    }
+    std::vector<std::string> files;
+    for (const std::string& path : dropped.paths) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            if (!CollectFilesWithProgress(m_window, path, files)) {
+                return; // cancelled: nothing is added
+            }
+        } else {
+            files.push_back(path);
+        }
+    }
+    if (files.empty()) {
+        return;
+    }
+    // Rows are appended to the list only when it shows the item they go to.
+    const std::optional<std::int32_t> shown = m_selectedItem();
+    ReviewAndAddFiles(m_window, std::move(files), m_service, itemId, m_useTitleName,
+                      shown && *shown == itemId ? m_list : nullptr);
 }

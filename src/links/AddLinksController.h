@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 
 #include <cstdint>
@@ -25,6 +26,9 @@ public:
 
     void OnAddLinkFromFiles();
     void OnAddLinkFromFolder();
+    // Files and folders dropped from a file manager (a text/uri-list) are linked to the
+    // item through the same form, folders walked as Add Link From Folder walks them.
+    void AddDroppedFiles(const QByteArray& uriList, std::int32_t itemId);
     // Whether titles come from the files' content; set by the last confirmed form.
     bool UseTitleName() const { return m_useTitleName; }
 

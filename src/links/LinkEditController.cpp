@@ -12,6 +12,8 @@
 
 #include <QMessageBox>
 
+#include <unordered_set>
+
 namespace {
 
 // Keeps the tree from reloading the list while an operation changes it.
@@ -139,4 +141,33 @@ void CLinkEditController::OnMoveLinkToTop() {
         return;
     }
     m_list->SelectOnly(0);
+}
+
+void CLinkEditController::MoveLinksOnto(const std::vector<std::int32_t>& linkIds,
+                                        std::int32_t itemId) {
+    if (linkIds.empty()) {
+        return;
+    }
+    BusyList busy(m_list);
+    std::vector<FileInfoRecord> moved;
+    const Outcome outcome = m_service.MoveLinksToItem(linkIds, itemId, moved);
+    if (!outcome.Ok()) {
+        ShowFailure(m_list, QStringLiteral("The links could not be moved."), outcome.message);
+        return;
+    }
+    std::unordered_set<std::int32_t> gone;
+    for (const FileInfoRecord& record : moved) {
+        gone.insert(record.nId);
+    }
+    std::vector<int> rows;
+    for (int row = 0; !gone.empty() && row < m_list->RowCount(); ++row) {
+        if (gone.count(m_list->LinkIdOf(row)) != 0) {
+            rows.push_back(row);
+        }
+    }
+    if (!rows.empty()) {
+        m_list->Model()->RemoveRows(rows);
+        m_list->SelectOnly(m_list->RowCount() > 0 ? std::min(rows.front(), m_list->RowCount() - 1)
+                                                  : -1);
+    }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class CCommandRegistry;
 class CLibraryService;
@@ -33,6 +34,9 @@ public:
     // step -1 moves the selected link up, +1 down.
     void OnMoveLink(int step);
     void OnMoveLinkToTop();
+    // Links dragged onto an item move there as a cut and a paste would move them; their
+    // rows leave the list.
+    void MoveLinksOnto(const std::vector<std::int32_t>& linkIds, std::int32_t itemId);
 
 private:
     CLinkListCtrl* m_list;

@@ -1,12 +1,18 @@
 #include "links/LinkListCtrl.h"
 
 #include "library/LibraryService.h"
+#include "links/DropData.h"
 #include "links/LinkListModel.h"
 #include "ui/FailureReport.h"
 #include "ui/FontScale.h"
 
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QMimeData>
+#include <QPainter>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -25,6 +31,10 @@ CLinkListCtrl::CLinkListCtrl(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(16, 16));
     setTextElideMode(Qt::ElideRight);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
 
     QHeaderView* head = header();
     head->setStretchLastSection(false);
@@ -243,4 +253,74 @@ void CLinkListCtrl::EndCellEdit(int row, int column, const std::optional<QString
     } else if (!outcome.NotFound()) {
         ShowFailure(this, QStringLiteral("The change could not be stored."), outcome.message);
     }
+}
+
+void CLinkListCtrl::startDrag(Qt::DropActions) {
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty()) {
+        return;
+    }
+    std::vector<std::int32_t> ids;
+    ids.reserve(rows.size());
+    for (int row : rows) {
+        ids.push_back(LinkIdOf(row));
+    }
+    auto* drag = new QDrag(this);
+    drag->setMimeData(MakeLinkDragData(ids));
+    // A small picture that says what is carried.
+    const QString text = ids.size() == 1 ? QString::fromStdString(m_model->TitleOf(rows.front()))
+                                         : QStringLiteral("%1 links").arg(ids.size());
+    const QFontMetrics metrics(font());
+    const QSize size(std::min(300, metrics.horizontalAdvance(text) + 8), metrics.height() + 4);
+    QPixmap picture(size);
+    picture.fill(palette().color(QPalette::Highlight));
+    {
+        QPainter painter(&picture);
+        painter.setPen(palette().color(QPalette::HighlightedText));
+        painter.drawText(picture.rect().adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         metrics.elidedText(text, Qt::ElideRight, size.width() - 8));
+    }
+    drag->setPixmap(picture);
+    drag->setHotSpot(QPoint(-8, -8));
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+namespace {
+bool CarriesFiles(const QMimeData* data) {
+    return data != nullptr && data->hasFormat(QString::fromLatin1(kUriListFormat)) &&
+           !LinkIdsOfDrag(data); // the list's own rows are not dropped back onto it
+}
+} // namespace
+
+namespace {
+void AnswerFileDrag(QDragMoveEvent* event, bool accepted) {
+    if (accepted) {
+        event->setDropAction(Qt::CopyAction); // the files stay where they are
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+} // namespace
+
+void CLinkListCtrl::dragEnterEvent(QDragEnterEvent* event) {
+    AnswerFileDrag(event, CarriesFiles(event->mimeData()) && m_fileDropRule && m_fileDropRule());
+}
+
+void CLinkListCtrl::dragMoveEvent(QDragMoveEvent* event) {
+    AnswerFileDrag(event, CarriesFiles(event->mimeData()) && m_fileDropRule && m_fileDropRule());
+}
+
+void CLinkListCtrl::dropEvent(QDropEvent* event) {
+    if (!CarriesFiles(event->mimeData()) || !m_fileDropRule || !m_fileDropRule()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // Handled once the drop is over: the file manager is not kept waiting by the form.
+    QTimer::singleShot(0, this,
+                       [this, list = event->mimeData()->data(QString::fromLatin1(kUriListFormat))] {
+                           emit FilesDropped(list);
+                       });
 }

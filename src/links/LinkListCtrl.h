@@ -71,15 +71,25 @@ public:
 
     CLinkListModel* Model() const { return m_model; }
 
+    // Whether files dropped from elsewhere can be linked now (an item is selected).
+    void SetFileDropRule(std::function<bool()> rule) { m_fileDropRule = std::move(rule); }
+
 signals:
     // The selection, the rows or a flag the command rules read has changed.
     void StateChanged();
     // A row was double-clicked: its file should open.
     void OpenRequested(const std::string& path);
     void ContextMenuRequested(const QPoint& globalPos);
+    // Files from elsewhere (a text/uri-list) were dropped onto the list.
+    void FilesDropped(const QByteArray& uriList);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The selected rows are dragged as their links' ids; only a move is offered.
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // Title, Author and Key Words are edited in place.
     bool IsEditableColumn(int column) const override;
     // Stores the text typed into the link's title, author or key words.
@@ -94,4 +104,5 @@ private:
     bool m_cutPending = false;
     std::vector<std::int32_t> m_cutList;
     bool m_ascending = true;
+    std::function<bool()> m_fileDropRule;
 };

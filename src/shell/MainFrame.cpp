@@ -434,9 +434,23 @@ void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
     m_listCommands = new CLinkListController(
         *m_commands, list, *m_platform.shell, [this] { return m_bCellEditing; }, this);
     m_bookmarkCommands->SetLinkList(list);
-    // The tree announces its selection; the list follows it.
+    // The tree announces its selection; the list follows it, except while a node is dragged.
     connect(m_pClassTree, &CClassTreeCtrl::SelectedNodeChanged, m_listCommands,
             &CLinkListController::OnNodeSelected);
+    connect(m_pClassTree, &CDragTreeCtrl::DragBusyChanged, list,
+            [list](bool busy) { list->SetBusy(busy); });
+    // Links dragged onto an item move there; files dragged in are linked to an item.
+    connect(m_pClassTree, &CClassTreeCtrl::LinksDropped, m_linkEdits,
+            &CLinkEditController::MoveLinksOnto);
+    connect(m_pClassTree, &CClassTreeCtrl::FilesDropped, m_addLinks,
+            &CAddLinksController::AddDroppedFiles);
+    list->SetFileDropRule([selectedItem] { return selectedItem().has_value(); });
+    connect(list, &CLinkListCtrl::FilesDropped, m_addLinks,
+            [this, selectedItem](const QByteArray& uris) {
+                if (const std::optional<std::int32_t> item = selectedItem()) {
+                    m_addLinks->AddDroppedFiles(uris, *item);
+                }
+            });
     // The search pages show what they find in the list, and never touch the tree.
     m_searchPanel->SetLinkList(list);
     connect(m_searchPanel, &CSearchPanel::SearchDone, this, [this](int rows) {

@@ -1,6 +1,7 @@
 #include "tree/ClassTreeCtrl.h"
 
 #include "library/LibraryService.h"
+#include "links/DropData.h"
 #include "ui/AppTitle.h"
 #include "ui/FailureReport.h"
 #include "ui/Pictures.h"
@@ -8,9 +9,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 namespace {
 
@@ -37,7 +40,7 @@ private:
 
 } // namespace
 
-CClassTreeCtrl::CClassTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
+CClassTreeCtrl::CClassTreeCtrl(QWidget* parent) : CDragTreeCtrl(parent) {
     setObjectName(QStringLiteral("ClassTree"));
     setAccessibleName(QStringLiteral("Class tree"));
     setColumnCount(1);
@@ -55,7 +58,13 @@ CClassTreeCtrl::CClassTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
                                      QStringLiteral("Can not be recovered if deleted.  Delete?"),
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (m_skipSelection) {
+            m_skipSelection = false;
+            return;
+        }
         emit SelectedNodeChanged(KindOf(current), ItemIdOf(current));
     });
 }
@@ -365,7 +374,7 @@ void CClassTreeCtrl::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    QTreeWidget::mousePressEvent(event);
+    CDragTreeCtrl::mousePressEvent(event);
 }
 
 void CClassTreeCtrl::keyPressEvent(QKeyEvent* event) {
@@ -373,5 +382,104 @@ void CClassTreeCtrl::keyPressEvent(QKeyEvent* event) {
         state() != QAbstractItemView::EditingState && CanDeleteSelected()) {
         OnDelete();
     }
-    QTreeWidget::keyPressEvent(event);
+    CDragTreeCtrl::keyPressEvent(event);
+}
+
+void CClassTreeCtrl::AnnounceSelection() {
+    emit SelectedNodeChanged(SelectedNodeKind(), ItemIdOf(currentItem()));
+}
+
+bool CClassTreeCtrl::CanDragNode(const QTreeWidgetItem* node) const {
+    return node != nullptr && node->parent() != nullptr && KindOf(node) != NodeKind::Root;
+}
+
+bool CClassTreeCtrl::DropPlace(QTreeWidgetItem* target, QTreeWidgetItem*& parent,
+                               QTreeWidgetItem*& after) const {
+    switch (KindOf(target)) {
+    case NodeKind::Item: // right after the item, among its siblings
+        parent = target->parent();
+        after = target;
+        return parent != nullptr;
+    case NodeKind::Root:
+    case NodeKind::Class: // the last child
+        parent = target;
+        after = nullptr;
+        return true;
+    case NodeKind::None:
+        break;
+    }
+    return false;
+}
+
+void CClassTreeCtrl::OnMoveUp() {
+    QTreeWidgetItem* node = currentItem();
+    QTreeWidgetItem* parent = node != nullptr ? node->parent() : nullptr;
+    if (parent == nullptr || KindOf(node) == NodeKind::Root) {
+        return;
+    }
+    const int at = parent->indexOfChild(node);
+    if (at <= 0) {
+        return;
+    }
+    // The sibling above goes below; the selected node keeps its selection and its links.
+    QTreeWidgetItem* above = parent->child(at - 1);
+    MoveSubtreeTo(above, parent, at);
+    if (!Save()) {
+        MoveSubtreeTo(above, parent, at - 1);
+    }
+}
+
+void CClassTreeCtrl::OnMoveDown() {
+    QTreeWidgetItem* node = currentItem();
+    QTreeWidgetItem* parent = node != nullptr ? node->parent() : nullptr;
+    if (parent == nullptr || KindOf(node) == NodeKind::Root) {
+        return;
+    }
+    const int at = parent->indexOfChild(node);
+    if (at + 1 >= parent->childCount()) {
+        return;
+    }
+    // Taking the node out moves the selection to a neighbour for a moment; that change goes
+    // unannounced, and selecting the node again loads its links.
+    m_skipSelection = true;
+    MoveSubtreeTo(node, parent, at + 1);
+    m_skipSelection = false;
+    setCurrentItem(node);
+    if (!Save()) {
+        m_skipSelection = true;
+        MoveSubtreeTo(node, parent, at);
+        m_skipSelection = false;
+        setCurrentItem(node);
+    }
+}
+
+bool CClassTreeCtrl::AcceptsData(const QMimeData* data, const QTreeWidgetItem* over,
+                                 Qt::DropAction& action) const {
+    if (over != nullptr && KindOf(over) != NodeKind::Item) {
+        return false;
+    }
+    if (LinkIdsOfDrag(data)) {
+        action = Qt::MoveAction; // a link belongs to one item: even with Ctrl it moves
+        return true;
+    }
+    if (data != nullptr && data->hasFormat(QString::fromLatin1(kUriListFormat))) {
+        action = Qt::CopyAction; // the files stay where they are
+        return true;
+    }
+    return false;
+}
+
+void CClassTreeCtrl::DropData(const QMimeData* data, QTreeWidgetItem* over) {
+    const std::int32_t itemId = ItemIdOf(over);
+    // Handled once the drop is over, so that the program the data came from is not kept
+    // waiting by the work or a dialog that follows.
+    if (std::optional<std::vector<std::int32_t>> ids = LinkIdsOfDrag(data)) {
+        QTimer::singleShot(
+            0, this, [this, ids = std::move(*ids), itemId] { emit LinksDropped(ids, itemId); });
+    } else if (data->hasFormat(QString::fromLatin1(kUriListFormat))) {
+        QTimer::singleShot(0, this,
+                           [this, list = data->data(QString::fromLatin1(kUriListFormat)), itemId] {
+                               emit FilesDropped(list, itemId);
+                           });
+    }
 }

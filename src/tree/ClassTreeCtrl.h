@@ -1,8 +1,9 @@
 #pragma once
 
 #include "tree/ClassTreeText.h"
+#include "tree/DragTreeCtrl.h"
 
-#include <QTreeWidget>
+#include <QByteArray>
 
 #include <cstdint>
 #include <functional>
@@ -13,8 +14,9 @@ class CLibraryService;
 
 // The tree of classes and items on the "Directory" page. Every change stores the whole
 // class tree text through the library service at once; a change that cannot be stored is
-// taken back and the user is told why.
-class CClassTreeCtrl : public QTreeWidget {
+// taken back and the user is told why. Nodes move by dragging and by Move Up and Move Down;
+// links dragged from the link list and files dragged from a file manager drop onto items.
+class CClassTreeCtrl : public CDragTreeCtrl {
     Q_OBJECT
 public:
     explicit CClassTreeCtrl(QWidget* parent = nullptr);
@@ -35,6 +37,9 @@ public:
     void OnNewItem();
     void OnRename();
     void OnDelete();
+    // The selected node changes places with its previous or next sibling.
+    void OnMoveUp();
+    void OnMoveDown();
     // The end of an in-place edit of the selected node's name. False when refused.
     bool RenameSelected(const QString& candidate);
     bool RenameNode(QTreeWidgetItem* node, const QString& candidate);
@@ -57,11 +62,23 @@ signals:
     // The selection moved to another node (the root, a class, an item or none).
     void SelectedNodeChanged(NodeKind kind, std::int32_t itemId);
     void ContextMenuRequested(const QPoint& globalPos);
+    // Links of the link list, or files from elsewhere, were dropped onto an item.
+    void LinksDropped(const std::vector<std::int32_t>& linkIds, std::int32_t itemId);
+    void FilesDropped(const QByteArray& uriList, std::int32_t itemId);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+
+    bool CanDragNode(const QTreeWidgetItem* node) const override;
+    bool DropPlace(QTreeWidgetItem* target, QTreeWidgetItem*& parent,
+                   QTreeWidgetItem*& after) const override;
+    bool KeepMove() override { return Save(); }
+    void AnnounceSelection() override;
+    bool AcceptsData(const QMimeData* data, const QTreeWidgetItem* over,
+                     Qt::DropAction& action) const override;
+    void DropData(const QMimeData* data, QTreeWidgetItem* over) override;
 
 private:
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const TreeNode& node);
@@ -76,4 +93,5 @@ private:
     std::int32_t m_nextItemId = 10;
     std::function<bool()> m_confirmDelete;
     bool m_renaming = false;
+    bool m_skipSelection = false; // the next selection change goes unannounced
 };

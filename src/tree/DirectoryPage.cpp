@@ -16,8 +16,6 @@ QToolButton* FlatButton(QWidget* parent, const char* icon, const char* tip) {
     button->setToolTip(QString::fromLatin1(tip));
     // A picture alone says nothing to a screen reader.
     button->setAccessibleName(QString::fromLatin1(tip));
-    // Moving nodes arrives with the tree's reordering; until then the buttons do nothing.
-    button->setEnabled(false);
     return button;
 }
 } // namespace
@@ -28,6 +26,8 @@ CDirectoryPage::CDirectoryPage(QWidget* parent)
       m_down(FlatButton(this, "move-down", "Move Down")) {
     m_up->setObjectName(QStringLiteral("MoveUpButton"));
     m_down->setObjectName(QStringLiteral("MoveDownButton"));
+    connect(m_up, &QToolButton::clicked, m_tree, &CClassTreeCtrl::OnMoveUp);
+    connect(m_down, &QToolButton::clicked, m_tree, &CClassTreeCtrl::OnMoveDown);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(4, 2, 4, 2);
     buttons->setSpacing(2);

@@ -187,7 +187,9 @@ void CDragTreeCtrl::ShowDragImage(const QPoint& globalPos) {
         m_image = image;
     }
     m_image->move(globalPos + QPoint(kImageOffset, kImageOffset));
-    m_image->show();
+    if (!m_image->isVisible()) {
+        m_image->show();
+    }
 }
 
 void CDragTreeCtrl::EndDrag() {

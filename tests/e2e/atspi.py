@@ -96,11 +96,14 @@ def widget(role, name):
 
 def main(argv):
     command, role, name = argv[1], argv[2], argv[3]
-    if command in ("click", "double-click"):
+    if command in ("click", "double-click", "center"):
         node = widget(role, name)
         cell = wait_for(f"cell {argv[4]!r} in {name!r}",
                         lambda: next((c for c in cells(node) if c.name == argv[4]), None))
         box = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if command == "center":  # where a drag starts or ends
+            print(box.x + box.width // 2, box.y + box.height // 2)
+            return
         clicks = ["--repeat", "2", "--delay", "80"] if command == "double-click" else []
         subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2),
                         str(box.y + box.height // 2), "click", *clicks, "1"], check=True)
@@ -112,6 +115,10 @@ def main(argv):
         node = widget(role, name)
         wait_for(f"{argv[4]!r} selected in {name!r}", lambda: any(
             c.name == argv[4] and c.getState().contains(pyatspi.STATE_SELECTED) for c in cells(node)))
+    elif command == "names":  # the cells shown, in order, one a line
+        for cell in cells(widget(role, name)):
+            if showing(cell):
+                print(cell.name)
     elif command == "wait-showing":
         widget(role, name)
     elif command == "wait-gone":

@@ -77,11 +77,30 @@ bool WriteAutostartEntry(const QString& programPath) {
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=Tallowby\n"
+                                        "X-Tallowby-Program=ostrel\n"
                                         "Exec=") +
                          QuoteExecArgument(QFileInfo(programPath).absoluteFilePath()) + u'\n';
     return WriteEntryFile(AutostartEntryPath(), text);
 }
 
+bool AutostartEntryOfAnother() {
+    QFile file(AutostartEntryPath());
+    if (!file.exists()) {
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        return true; // unreadable: not one this program wrote
+    }
+    // Desktop entries are small; a huge file is not ours either.
+    const QByteArray text = file.read(64 * 1024);
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.trimmed() == "X-Tallowby-Program=ostrel") {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool RemoveAutostartEntry() {
-    return RemoveEntryFile(AutostartEntryPath());
+    return AutostartEntryOfAnother() || RemoveEntryFile(AutostartEntryPath());
 }

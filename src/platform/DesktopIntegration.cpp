@@ -18,5 +18,9 @@ bool CLinuxDesktopIntegration::SetAutostart(bool on, const QString& programPath)
 }
 
 bool CLinuxDesktopIntegration::IsAutostart() const {
-    return QFile::exists(AutostartEntryPath());
+    return QFile::exists(AutostartEntryPath()) && !AutostartEntryOfAnother();
+}
+
+bool CLinuxDesktopIntegration::AutostartHeldByAnother() const {
+    return AutostartEntryOfAnother();
 }

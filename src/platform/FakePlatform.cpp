@@ -39,6 +39,7 @@ bool CFakeDesktopIntegration::SetAutostart(bool on, const QString& program) {
         autostart = on;
         if (on) {
             autostartProgram = program;
+            foreignAutostart = false;
         }
     }
     return succeed;

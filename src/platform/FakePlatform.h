@@ -31,13 +31,15 @@ public:
     bool RemoveProgramEntry() override;
     bool SetAutostart(bool on, const QString& programPath) override;
     bool IsAutostart() const override { return autostart; }
+    bool AutostartHeldByAnother() const override { return foreignAutostart; }
 
     bool programEntry = false;
     QString programPath; // of the last program entry written
     QString iconPath;
     bool autostart = false;
-    QString autostartProgram; // of the last autostart turned on
-    bool succeed = true;      // the answer to every change; false leaves the state alone
+    QString autostartProgram;      // of the last autostart turned on
+    bool foreignAutostart = false; // another program's entry is in the way until turned on
+    bool succeed = true;           // the answer to every change; false leaves the state alone
 };
 
 class CFakeGlobalHotKey final : public IGlobalHotKey {

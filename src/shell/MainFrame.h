@@ -93,6 +93,7 @@ public:
     CExportController* Export() const { return m_export; }
     CMaintenanceController* Maintenance() const { return m_maintenance; }
     CLinkedFileController* LinkedFiles() const { return m_linkedFiles; }
+    COptionsController* OptionsCommands() const { return m_optionsCommands; }
     QLabel* LockPane(int index) const { return m_lockPanes[index]; }
 
     void SetWebpage(const QString& address);

@@ -6,10 +6,12 @@
 #include "platform/DesktopIntegration.h"
 #include "shell/MainFrame.h"
 #include "shell/OptionsDlg.h"
+#include "ui/AppTitle.h"
 #include "ui/FailureReport.h"
 
 #include <QCoreApplication>
 #include <QKeySequence>
+#include <QMessageBox>
 #include <QSettings>
 
 QString HotKeyProblem(HotKeyResult result, const OptionsRecord& options) {
@@ -30,6 +32,10 @@ COptionsController::COptionsController(CCommandRegistry& registry, CMainFrame& f
                                        QObject* parent)
     : QObject(parent), m_frame(frame), m_settings(settings), m_desktop(desktop) {
     registry.SetHandler(ID_VIEW_OPTIONS, {[this] { Run(); }, {}, {}});
+    m_ask = [](QWidget* parent, const QString& question) {
+        return QMessageBox::question(parent, AppTitle(), question,
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
 }
 
 void COptionsController::Run() {
@@ -44,6 +50,17 @@ void COptionsController::Run() {
 
 void COptionsController::Apply(COptionsDlg& dialog) {
     m_frame.m_options = dialog.Chosen(m_frame.m_options);
+    // Another program's entry under the autostart entry's name is replaced only when the
+    // user says so; otherwise the program does not start with the session.
+    bool changeAutostart = m_desktop != nullptr;
+    if (changeAutostart && m_frame.m_options.autoRun && m_desktop->AutostartHeldByAnother() &&
+        !m_ask(&dialog,
+               QStringLiteral("Another program's entry for starting with the desktop session "
+                              "is already at\n%1\nReplace it with this program's?")
+                   .arg(AutostartEntryPath()))) {
+        m_frame.m_options.autoRun = false;
+        changeAutostart = false;
+    }
     SaveOptions(m_settings, m_frame.m_options);
     m_settings.sync();
 
@@ -52,7 +69,7 @@ void COptionsController::Apply(COptionsDlg& dialog) {
         ShowFailure(&dialog, problem, std::string());
     }
 
-    if (m_desktop != nullptr) {
+    if (changeAutostart) {
         const bool on = m_frame.m_options.autoRun;
         if (!m_desktop->SetAutostart(on, QCoreApplication::applicationFilePath())) {
             ShowFailure(&dialog,

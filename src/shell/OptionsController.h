@@ -6,11 +6,14 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class CCommandRegistry;
 class CMainFrame;
 class COptionsDlg;
 class IDesktopIntegration;
 class QSettings;
+class QWidget;
 
 // What the user is told about a hot key that did not take: empty when there is nothing to
 // say.
@@ -27,6 +30,9 @@ public:
 
     // Runs the dialog modally.
     void Run();
+    // Asks whether to go on; the default asks in a message box.
+    using Question = std::function<bool(QWidget* parent, const QString& question)>;
+    void SetQuestion(Question ask) { m_ask = std::move(ask); }
 
 private:
     void Apply(COptionsDlg& dialog);
@@ -34,4 +40,5 @@ private:
     CMainFrame& m_frame;
     QSettings& m_settings;
     IDesktopIntegration* m_desktop;
+    Question m_ask;
 };

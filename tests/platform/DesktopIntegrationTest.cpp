@@ -72,6 +72,24 @@ TEST_F(DesktopIntegrationTest, EntriesStartTheQuotedAbsoluteProgramAndGoAway) {
     EXPECT_FALSE(Exists(menu));
 }
 
+TEST_F(DesktopIntegrationTest, AnotherProgramsAutostartEntryIsLeftAloneUntilReplaced) {
+    const std::string entry = m_dir / "config/autostart/Corbel.desktop";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_dir / "config/autostart")));
+    const std::string theirs = "[Desktop Entry]\nType=Application\nName=Corbel\nExec=corbel\n";
+    WriteFile(entry, theirs);
+    EXPECT_TRUE(m_desktop.AutostartHeldByAnother());
+    EXPECT_FALSE(m_desktop.IsAutostart());
+    EXPECT_TRUE(m_desktop.SetAutostart(false, QStringLiteral("/opt/ostrel")));
+    EXPECT_EQ(ReadFile(entry), theirs) << "turning ours off never removes theirs";
+
+    ASSERT_TRUE(m_desktop.SetAutostart(true, QStringLiteral("/opt/ostrel")));
+    EXPECT_FALSE(m_desktop.AutostartHeldByAnother());
+    EXPECT_TRUE(m_desktop.IsAutostart());
+    EXPECT_TRUE(HasLine(ReadFile(entry), "X-Tallowby-Program=ostrel"));
+    ASSERT_TRUE(m_desktop.SetAutostart(false, QStringLiteral("/opt/ostrel")));
+    EXPECT_FALSE(Exists(entry));
+}
+
 TEST_F(DesktopIntegrationTest, AutostartMakesARelativeProgramPathAbsoluteAndReplacesTheEntry) {
     ASSERT_TRUE(m_desktop.SetAutostart(true, QStringLiteral("/opt/old/ostrel")));
     ASSERT_TRUE(m_desktop.SetAutostart(true, QStringLiteral("bin/ostrel")));

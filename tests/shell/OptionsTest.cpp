@@ -7,6 +7,7 @@
 #include "commands/CommandIds.h"
 #include "gui/GuiFixture.h"
 #include "shell/MainFrame.h"
+#include "shell/OptionsController.h"
 #include "shell/OptionsDlg.h"
 #include "shell/OptionsRecord.h"
 #include "ui/FailureReport.h"
@@ -187,6 +188,32 @@ private slots:
         }
         // The Minimize flag waits for the next start.
         QVERIFY(frame.isVisible());
+    }
+
+    // Another program's entry under the same name is replaced only when the user agrees.
+    void anotherProgramsAutostartEntryIsReplacedOnlyWhenAgreed() {
+        for (const bool agree : {false, true}) {
+            Fixture f;
+            CFakeDesktopIntegration& desktop = FakeDesktop(*f.platform);
+            desktop.foreignAutostart = true;
+            CMainFrame& frame = f.Open();
+            QStringList asked;
+            frame.OptionsCommands()->SetQuestion([&](QWidget*, const QString& question) {
+                asked << question;
+                return agree;
+            });
+            WhenSetupShows([&](COptionsDlg& dialog) {
+                dialog.AutoRunBox()->setChecked(true);
+                Press(dialog, "Ok");
+            });
+            QVERIFY(frame.Execute(ID_VIEW_OPTIONS));
+            QCOMPARE(asked.size(), 1);
+            QVERIFY(asked.front().contains("autostart/Corbel.desktop"));
+            QCOMPARE(desktop.autostart, agree);
+            QCOMPARE(desktop.foreignAutostart, !agree);
+            QCOMPARE(StoredOptions().autoRun, agree);
+            QCOMPARE(frame.m_options.autoRun, agree);
+        }
     }
 
     void problemsAreSaidOverTheDialogAndTheChoiceIsKept() {

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The program in the notification area of a real X session (openbox and trayer): its icon
 # shows, minimising hides the window, Ctrl+K shows it maximized and hides it again, a click
-# on the icon brings it back, and Setup's "Auto Run" writes the autostart entry.
+# on the icon brings it back, and Setup's "Auto Run" writes the autostart entry. Then with
+# Ctrl+K held by another program the program says so at start and when Setup is confirmed.
 set -euo pipefail
 exe=$1
+holder=$2
 source "$(dirname "$0")/xsession.sh"
 start_wm
 start_atspi
@@ -86,6 +88,31 @@ entry=$XDG_CONFIG_HOME/autostart/Corbel.desktop
 for _ in $(seq 100); do [ -f "$entry" ] && break; sleep 0.1; done
 check "Auto Run writes the autostart entry" '[ -f "$entry" ]'
 check "the entry starts this program" 'grep -qx "Exec=\"$prog/ostrel\"" "$entry"'
+
+
+# Another program holds Ctrl+K: the program starts all the same, says so in the status bar,
+# and confirming Setup says so again over the dialog.
+kill "$(pgrep -f "^$prog/ostrel" | head -n 1)" 2>/dev/null || true
+until_shown no
+"$holder" k >"$work/holder.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do grep -q held "$work/holder.log" && break; sleep 0.1; done
+check "another program holds Ctrl+K" 'grep -q held "$work/holder.log"'
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$prog/ostrel" >>"$work/ostrel.log" 2>&1 &
+pids+=($!)
+id=$(wait_for_window "Tallowby 2.00" 30) || { echo "FAIL: no window after restart"; exit 1; }
+until_shown yes || xdotool windowmap "$id"
+xdotool windowactivate --sync "$id"
+sleep 0.5
+shot taken-start
+xdotool key alt+v
+atspi wait-showing menu_item "Options"
+xdotool key o
+atspi wait-showing check_box "Auto Run"
+atspi press push_button Ok
+taken="The hot key Ctrl+K is held by another program and does not work now. It is kept as chosen."
+check "Setup says the key is taken" 'atspi wait-showing label "$taken"'
+shot taken-setup
 
 [ "$fail" = 0 ] || { cat "$work/ostrel.log"; exit 1; }
 echo "tray_hotkey: ok"

@@ -14,22 +14,6 @@
 
 #include <unordered_set>
 
-namespace {
-
-// Keeps the tree from reloading the list while an operation changes it.
-class BusyList {
-public:
-    explicit BusyList(CLinkListCtrl* list) : m_list(list) { m_list->SetBusy(true); }
-    ~BusyList() { m_list->SetBusy(false); }
-    BusyList(const BusyList&) = delete;
-    BusyList& operator=(const BusyList&) = delete;
-
-private:
-    CLinkListCtrl* m_list;
-};
-
-} // namespace
-
 CLinkEditController::CLinkEditController(CCommandRegistry& registry, CLinkListCtrl* list,
                                          CLibraryService& service, SelectedItem selectedItem,
                                          QObject* parent)
@@ -67,7 +51,7 @@ void CLinkEditController::OnPasteLink() {
     }
     m_list->ClearCutPending();
     {
-        BusyList busy(m_list);
+        CLinkListCtrl::BusyScope busy(m_list);
         std::vector<FileInfoRecord> moved;
         const Outcome outcome = m_service.MoveLinksToItem(m_list->CutList(), *target, moved);
         if (!outcome.Ok()) {
@@ -84,7 +68,7 @@ void CLinkEditController::OnDeleteLink() {
         return;
     }
     {
-        BusyList busy(m_list);
+        CLinkListCtrl::BusyScope busy(m_list);
         std::vector<std::int32_t> ids;
         ids.reserve(rows.size());
         for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
@@ -148,7 +132,7 @@ void CLinkEditController::MoveLinksOnto(const std::vector<std::int32_t>& linkIds
     if (linkIds.empty()) {
         return;
     }
-    BusyList busy(m_list);
+    CLinkListCtrl::BusyScope busy(m_list);
     std::vector<FileInfoRecord> moved;
     const Outcome outcome = m_service.MoveLinksToItem(linkIds, itemId, moved);
     if (!outcome.Ok()) {

@@ -46,6 +46,17 @@ public:
 
     bool IsBusy() const { return m_busy; }
     void SetBusy(bool busy) { m_busy = busy; }
+    // Keeps the tree from reloading the list while an operation works on its rows.
+    class BusyScope {
+    public:
+        explicit BusyScope(CLinkListCtrl* list) : m_list(list) { m_list->SetBusy(true); }
+        ~BusyScope() { m_list->SetBusy(false); }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        CLinkListCtrl* m_list;
+    };
     bool IsCutPending() const { return m_cutPending; }
     // The links of the selected rows are remembered for a paste; nothing is written.
     void CutSelected();

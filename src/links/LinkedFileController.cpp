@@ -22,18 +22,6 @@
 
 namespace {
 
-// Keeps the tree from reloading the list while the files of its rows are worked on.
-class BusyList {
-public:
-    explicit BusyList(CLinkListCtrl* list) : m_list(list) { m_list->SetBusy(true); }
-    ~BusyList() { m_list->SetBusy(false); }
-    BusyList(const BusyList&) = delete;
-    BusyList& operator=(const BusyList&) = delete;
-
-private:
-    CLinkListCtrl* m_list;
-};
-
 std::string Utf8Of(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path)).toStdString();
 }
@@ -151,7 +139,7 @@ void CLinkedFileController::CopyOrMove(FileOpKind kind) {
     }
     CFileOperation operation(std::move(request));
     {
-        BusyList busy(m_list);
+        CLinkListCtrl::BusyScope busy(m_list);
         RunOperation(operation, kind == FileOpKind::Move ? QStringLiteral("Moving...")
                                                          : QStringLiteral("Copying......"));
     }
@@ -191,7 +179,7 @@ void CLinkedFileController::OnDeleteFiles() {
     std::vector<const CFileOperation*> operations{&trash};
     std::optional<CFileOperation> forGood;
     {
-        BusyList busy(m_list);
+        CLinkListCtrl::BusyScope busy(m_list);
         RunOperation(trash, QStringLiteral("Moving to the Trash..."));
         FileOpRequest rest;
         rest.kind = FileOpKind::Delete;

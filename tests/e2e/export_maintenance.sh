@@ -24,7 +24,6 @@ cp "$prog/FileInfo1.fif" "$work/other.fif"
 sqlite3 "$work/other.fif" "INSERT INTO ItemDir VALUES (0, 0, CAST('(Other Library' ||
   char(13,10) || 'Elsewhere' || char(13,10) || '12' || char(13,10) || ')' || char(13,10) AS BLOB));
   UPDATE ItemDir SET nSize = length(chData);"
-shot() { [ -n "${TALLOWBY_SCREENSHOT:-}" ] && import -window root "${TALLOWBY_SCREENSHOT%.png}-$1.png" || true; }
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$prog/ostrel" >"$work/ostrel.log" 2>&1 &
 pids+=($!)

@@ -23,7 +23,6 @@ sqlite3 "$prog/FileInfo.fif" "INSERT INTO ItemDir VALUES (0, 0, CAST('(Index Dir
   INSERT INTO FileInfo VALUES (1, 11, 1, 'txt', 'a', '', '', 6, 45000, '$files/a.txt');
   INSERT INTO FileInfo VALUES (2, 11, 2, 'txt', 'b', '', '', 6, 45000, '$files/b.txt');
   INSERT INTO FileInfo VALUES (3, 11, 3, 'txt', 'c', '', '', 8, 45000, '$files/c.txt');"
-shot() { [ -n "${TALLOWBY_SCREENSHOT:-}" ] && import -window root "${TALLOWBY_SCREENSHOT%.png}-$1.png" || true; }
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$prog/ostrel" >"$work/ostrel.log" 2>&1 &
 pids+=($!)

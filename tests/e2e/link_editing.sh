@@ -19,19 +19,9 @@ sqlite3 "$prog/FileInfo.fif" "INSERT INTO ItemDir VALUES (0, 0, CAST('(Index Dir
   INSERT INTO FileInfo VALUES (2, 11, 2, 'txt', 'second', '', '', 10, 45000, '/srv/second.txt');
   INSERT INTO FileInfo VALUES (3, 12, 3, 'txt', 'old', '', '', 10, 45000, '/srv/old.txt');"
 
-start_program() {
-    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$prog/ostrel" >>"$work/ostrel.log" 2>&1 &
-    pids+=($!)
-    program=$!
-    id=$(wait_for_window "Tallowby 2.00" 30) || { echo "FAIL: no window"; cat "$work/ostrel.log"; exit 1; }
-    xdotool windowactivate --sync "$id"
-    # The root opened, so that its items can be clicked.
-    atspi click tree "Class tree" "Index Directory"
-    xdotool key Home Right
-}
-shot() { [ -n "${TALLOWBY_SCREENSHOT:-}" ] && import -window root "${TALLOWBY_SCREENSHOT%.png}-$1.png" || true; }
 stored() { sqlite3 "$prog/FileInfo.fif" "$1"; }
 start_program
+open_tree_root
 
 atspi click tree "Class tree" Inbox
 atspi wait-rows tree Links 2
@@ -82,6 +72,7 @@ shot bookmark
 kill "$program"
 wait "$program" 2>/dev/null || true
 start_program
+open_tree_root
 atspi click-on page_tab Bookmark
 atspi wait-rows tree Bookmarks 1
 fail=0

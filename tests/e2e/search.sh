@@ -19,13 +19,6 @@ sqlite3 "$prog/FileInfo.fif" "INSERT INTO ItemDir VALUES (0, 0, CAST('(Index Dir
   INSERT INTO FileInfo VALUES (2, 11, 1, 'pdf', 'Yearly report', '', '', 10, 45000, '/srv/finance/y.pdf');
   INSERT INTO FileInfo VALUES (3, 12, 0, 'txt', 'Meeting notes', 'Ann', '', 10, 45000, '/srv/m.txt');"
 
-start_program() {
-    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$prog/ostrel" >>"$work/ostrel.log" 2>&1 &
-    pids+=($!)
-    program=$!
-    id=$(wait_for_window "Tallowby 2.00" 30) || { echo "FAIL: no window"; cat "$work/ostrel.log"; exit 1; }
-    xdotool windowactivate --sync "$id"
-}
 start_program
 
 # Key words: "finance" is in the first link's key words and the second link's path.
@@ -34,7 +27,6 @@ atspi click-on combo_box "Search Key Words"
 xdotool type --delay 5 "FINANCE"
 xdotool key Return
 atspi wait-rows tree Links 2
-shot() { [ -n "${TALLOWBY_SCREENSHOT:-}" ] && import -window root "${TALLOWBY_SCREENSHOT%.png}-$1.png" || true; }
 shot search
 
 # Index: "no" selects "Notes" and shows its one link; a click on "Reports" shows its two.

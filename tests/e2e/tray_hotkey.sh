@@ -21,7 +21,6 @@ prog=$work/prog
 program_folder "$prog" "$exe"
 fail=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
-shot() { [ -n "${TALLOWBY_SCREENSHOT:-}" ] && import -window root "${TALLOWBY_SCREENSHOT%.png}-$1.png" || true; }
 shown() { xdotool search --onlyvisible --name "^Tallowby 2.00\$" >/dev/null 2>&1; }
 # until_shown yes|no: waits until the window is shown or hidden.
 until_shown() {

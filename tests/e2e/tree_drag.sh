@@ -19,16 +19,6 @@ sqlite3 "$prog/FileInfo.fif" "INSERT INTO ItemDir VALUES (0, 0, CAST('(Index Dir
   INSERT INTO FileInfo VALUES (1, 13, 1, 'txt', 'first', '', '', 10, 45000, '/srv/first.txt');
   INSERT INTO FileInfo VALUES (2, 13, 2, 'txt', 'second', '', '', 10, 45000, '/srv/second.txt');"
 
-start_program() {
-    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$prog/ostrel" >>"$work/ostrel.log" 2>&1 &
-    pids+=($!)
-    program=$!
-    id=$(wait_for_window "Tallowby 2.00" 30) || { echo "FAIL: no window"; cat "$work/ostrel.log"; exit 1; }
-    xdotool windowactivate --sync "$id"
-    atspi click tree "Class tree" "Index Directory"
-    xdotool key Home Right
-}
-shot() { [ -n "${TALLOWBY_SCREENSHOT:-}" ] && import -window root "${TALLOWBY_SCREENSHOT%.png}-$1.png" || true; }
 # The tree as stored, one line a node.
 stored_tree() { sqlite3 "$prog/FileInfo.fif" "SELECT replace(CAST(chData AS TEXT), char(13,10), ' ') FROM ItemDir"; }
 # A drag with the left button: pressed, moved there in steps, released.
@@ -45,6 +35,7 @@ drag() {
     xdotool mouseup 1
 }
 start_program
+open_tree_root
 
 # Projects onto Archive: it becomes Archive's last child.
 read -r px py < <(atspi center tree "Class tree" Projects)
@@ -65,6 +56,7 @@ for _ in $(seq 50); do [ "$(stored_tree)" = "$want" ] && break; sleep 0.1; done
 kill "$program"
 wait "$program" 2>/dev/null || true
 start_program
+open_tree_root
 order=$(atspi names tree "Class tree" | tr '\n' ' ')
 [ "$order" = "Index Directory Inbox Archive " ] || { echo "FAIL: order after restart: $order"; exit 1; }
 shot restart

@@ -82,3 +82,22 @@ start_atspi() {
     pids+=($!)
 }
 atspi() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi.py" "$@"; }
+
+# A screenshot of the whole screen named after $TALLOWBY_SCREENSHOT and $1, when asked for.
+shot() { [ -n "${TALLOWBY_SCREENSHOT:-}" ] && import -window root "${TALLOWBY_SCREENSHOT%.png}-$1.png" || true; }
+
+# Starts the program in $prog with its accessibility on, waits for its window and brings it
+# to the front: $program is its pid and $id its window.
+start_program() {
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$prog/ostrel" >>"$work/ostrel.log" 2>&1 &
+    pids+=($!)
+    program=$!
+    id=$(wait_for_window "Tallowby 2.00" 30) || { echo "FAIL: no window"; cat "$work/ostrel.log"; exit 1; }
+    xdotool windowactivate --sync "$id"
+}
+
+# Opens the class tree's root, so that its children can be clicked.
+open_tree_root() {
+    atspi click tree "Class tree" "Index Directory"
+    xdotool key Home Right
+}

@@ -1,5 +1,6 @@
 #include "links/AddLinksController.h"
 
+#include "channel/AddFilesText.h"
 #include "commands/CommandIds.h"
 #include "commands/CommandRegistry.h"
 #include "links/AddLinksFlow.h"
@@ -86,4 +87,27 @@ void CAddLinksController::AddDroppedFiles(const QByteArray& uriList, std::int32_
     const std::optional<std::int32_t> shown = m_selectedItem();
     ReviewAndAddFiles(m_window, std::move(files), m_service, itemId, m_useTitleName,
                       shown && *shown == itemId ? m_list : nullptr);
+}
+
+bool CAddLinksController::AddPickedPaths(const QByteArray& text, const ItemMaker& makeItem) {
+    const std::vector<std::string> lines = channel::ReadAddFilesText(
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    std::vector<std::string> files;
+    for (const std::string& line : lines) {
+        if (line.back() == '/') {
+            if (!CollectFilesWithProgress(m_window, line, files)) {
+                return true; // cancelled: nothing is added
+            }
+        } else {
+            files.push_back(line);
+        }
+    }
+    if (files.empty()) {
+        return false; // folders without files: no form
+    }
+    const std::string name = channel::FolderNameOfPath(lines.front());
+    ReviewAndAddFilesTo(
+        m_window, std::move(files), m_service, [&](bool) { return makeItem(name); }, m_useTitleName,
+        m_list);
+    return true;
 }

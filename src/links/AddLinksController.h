@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 class CCommandRegistry;
 class CLibraryService;
@@ -29,6 +30,11 @@ public:
     // Files and folders dropped from a file manager (a text/uri-list) are linked to the
     // item through the same form, folders walked as Add Link From Folder walks them.
     void AddDroppedFiles(const QByteArray& uriList, std::int32_t itemId);
+    // The add-files text another program sent: files and the files below folders go through
+    // the form; once it is confirmed, makeItem (given the first path's folder name) makes
+    // the item that the links go to. False when nothing was asked (no file at all).
+    using ItemMaker = std::function<std::optional<std::int32_t>(const std::string& name)>;
+    bool AddPickedPaths(const QByteArray& text, const ItemMaker& makeItem);
     // Whether titles come from the files' content; set by the last confirmed form.
     bool UseTitleName() const { return m_useTitleName; }
 

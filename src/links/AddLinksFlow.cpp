@@ -56,13 +56,25 @@ bool CollectFilesWithProgress(QWidget* parent, const std::string& folder,
 Outcome ReviewAndAddFiles(QWidget* parent, std::vector<std::string> candidates,
                           const CLibraryService& service, std::int32_t itemId, bool& titleOption,
                           CLinkListCtrl* list) {
+    return ReviewAndAddFilesTo(
+        parent, std::move(candidates), service,
+        [itemId](bool) { return std::optional<std::int32_t>(itemId); }, titleOption, list);
+}
+
+Outcome ReviewAndAddFilesTo(QWidget* parent, std::vector<std::string> candidates,
+                            const CLibraryService& service, const TargetItem& target,
+                            bool& titleOption, CLinkListCtrl* list) {
     CInitFilesIndexDlg form(std::move(candidates), parent);
     if (form.exec() != QDialog::Accepted) {
         return Outcome::Cancel();
     }
     titleOption = form.UseTitleName();
+    const std::optional<std::int32_t> itemId = target(titleOption);
+    if (!itemId) {
+        return Outcome::Cancel(); // the target said why
+    }
     AddFilesOptions options;
-    options.itemId = itemId;
+    options.itemId = *itemId;
     options.keyWords = form.KeyWords();
     options.author = form.Author();
     options.useTitleFromContent = titleOption;

@@ -3,6 +3,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,3 +36,9 @@ bool CollectFilesWithProgress(QWidget* parent, const std::string& folder,
 Outcome ReviewAndAddFiles(QWidget* parent, std::vector<std::string> candidates,
                           const CLibraryService& service, std::int32_t itemId, bool& titleOption,
                           CLinkListCtrl* list);
+// The same, for an item that is found or made only once the form is confirmed: target gets
+// the form's title option and gives the item's id, or nothing to add nothing.
+using TargetItem = std::function<std::optional<std::int32_t>(bool titleOption)>;
+Outcome ReviewAndAddFilesTo(QWidget* parent, std::vector<std::string> candidates,
+                            const CLibraryService& service, const TargetItem& target,
+                            bool& titleOption, CLinkListCtrl* list);

@@ -39,6 +39,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
@@ -462,6 +463,28 @@ void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
             [list](std::int32_t itemId) { list->LoadNodeLinks(itemId, -1); });
     m_pClassTree->SelectRoot();
     UpdateCommandUi();
+}
+
+qint32 CMainFrame::OnAddFiles(const QByteArray& text) {
+    if (m_addingPicked || m_addLinks == nullptr) {
+        return kAddFilesBusy; // the sender asks again once this one is done
+    }
+    const QScopedValueRollback<bool> busy(m_addingPicked, true);
+    ShowInFront();
+    m_addLinks->AddPickedPaths(
+        text, [this](const std::string& name) -> std::optional<std::int32_t> {
+            // A new item under the root, named after the folder when that name can be held.
+            m_pClassTree->SelectRoot();
+            m_pClassTree->OnNewItem();
+            if (m_pClassTree->SelectedNodeKind() != NodeKind::Item) {
+                return std::nullopt; // the tree could not be stored; the user was told
+            }
+            if (!name.empty()) {
+                m_pClassTree->NameSelected(name);
+            }
+            return m_pClassTree->SelectedItemId();
+        });
+    return 0;
 }
 
 void CMainFrame::ShowInFront() {

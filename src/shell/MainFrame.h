@@ -62,6 +62,11 @@ public:
 
     // Shows the window maximized and in front (a second start, the hot key).
     void ShowInFront();
+    // Another program (the file manager's entry) sent paths to link: the form, then a new
+    // item under the root named after the first path's folder, holding the links. The
+    // answer: 0 when handled, kAddFilesBusy while the form of an earlier request is open.
+    static constexpr qint32 kAddFilesBusy = 2;
+    qint32 OnAddFiles(const QByteArray& text);
     // The hot key and the notification-area icon: a shown window is hidden, even when
     // other windows cover it; a hidden (or minimised) one is shown maximized in front.
     void ToggleShown();
@@ -101,6 +106,7 @@ public:
     std::string m_strLibraryPath;
     CClassTreeCtrl* m_pClassTree = nullptr;
     CLinkListCtrl* m_pLinkList = nullptr;
+    bool m_addingPicked = false; // a request of another program is being handled
     bool m_bCellEditing = false;
     OptionsRecord m_options;
 

@@ -111,10 +111,13 @@ int RunOstrel(int argc, char** argv) {
     }
     frame->setWindowTitle(AppTitle());
 
-    instance.Listen([&frame](quint32 type, const QByteArray&) -> qint32 {
+    instance.Listen([&frame](quint32 type, const QByteArray& payload) -> qint32 {
         if (type == channel::kShowWindow) {
             frame->ShowInFront();
             return 0;
+        }
+        if (type == channel::kAddFiles) {
+            return frame->OnAddFiles(payload);
         }
         return -1;
     });

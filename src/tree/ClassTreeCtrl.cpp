@@ -324,6 +324,20 @@ bool CClassTreeCtrl::RenameNode(QTreeWidgetItem* node, const QString& candidate)
     return true;
 }
 
+bool CClassTreeCtrl::NameSelected(const std::string& name) {
+    QTreeWidgetItem* node = currentItem();
+    if (node == nullptr || KindOf(node) == NodeKind::Root || !IsStorableName(name, KindOf(node))) {
+        return false;
+    }
+    const std::string before = NameOf(node);
+    SetName(node, name);
+    if (!Save()) {
+        SetName(node, before);
+        return false;
+    }
+    return true;
+}
+
 bool CClassTreeCtrl::CanDeleteSelected() const {
     const QTreeWidgetItem* node = currentItem();
     const NodeKind kind = KindOf(node);

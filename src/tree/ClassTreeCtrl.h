@@ -43,6 +43,10 @@ public:
     // The end of an in-place edit of the selected node's name. False when refused.
     bool RenameSelected(const QString& candidate);
     bool RenameNode(QTreeWidgetItem* node, const QString& candidate);
+    // Names the selected node and stores the tree, without the rename's rule that siblings
+    // differ (items made for another program's files take their folder's name as it is).
+    // False, and the old name kept, for a name the tree cannot hold or a failed save.
+    bool NameSelected(const std::string& name);
 
     void SelectRoot();
     NodeKind SelectedNodeKind() const;

@@ -150,7 +150,7 @@ int Usage() {
     return 2;
 }
 
-int Report(const RegistrationReport& report) {
+int Report(const extension::RegistrationReport& report) {
     for (const std::string& problem : report.problems) {
         std::fprintf(stderr, "brindle: %s\n", problem.c_str());
     }
@@ -174,9 +174,9 @@ int main(int argc, char** argv) {
     }
     if (first == "--register" || first == "--unregister") {
         if (first == "--unregister") {
-            return Report(UnregisterFileManagerEntries());
+            return Report(extension::UnregisterFileManagerEntries());
         }
-        return Report(RegisterFileManagerEntries(SelfPath()));
+        return Report(extension::RegisterFileManagerEntries(SelfPath()));
     }
     std::vector<channel::PickedPath> picked;
     bool options = true;

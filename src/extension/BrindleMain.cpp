@@ -77,18 +77,21 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// The status the program answered, or nothing when it went away first.
-std::optional<std::int32_t> ReadReply(int fd) {
+// The status the program answered; false when it went away first.
+bool ReadReply(int fd, std::int32_t& status) {
     channel::FrameReader reader;
     channel::Frame frame;
     char buffer[256];
     for (;;) {
         switch (reader.Next(frame)) {
-        case channel::FrameReader::State::Ready:
-            return frame.type == channel::kAddFiles ? channel::DecodeReplyStatus(frame)
-                                                    : std::nullopt;
+        case channel::FrameReader::State::Ready: {
+            const std::optional<std::int32_t> answer =
+                frame.type == channel::kAddFiles ? channel::DecodeReplyStatus(frame) : std::nullopt;
+            status = answer.value_or(-1);
+            return answer.has_value();
+        }
         case channel::FrameReader::State::Malformed:
-            return std::nullopt;
+            return false;
         case channel::FrameReader::State::NeedMore:
             break;
         }
@@ -97,7 +100,7 @@ std::optional<std::int32_t> ReadReply(int fd) {
             continue;
         }
         if (n <= 0) {
-            return std::nullopt;
+            return false;
         }
         reader.Append(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
@@ -110,15 +113,15 @@ int Send(const std::string& text) {
         if (fd < 0) {
             return 0; // the program does not run: nothing to do
         }
-        const bool written = WriteAll(fd, request);
-        const std::optional<std::int32_t> status = written ? ReadReply(fd) : std::nullopt;
+        std::int32_t status = -1;
+        const bool answered = WriteAll(fd, request) && ReadReply(fd, status);
         close(fd);
-        if (!status) {
+        if (!answered) {
             std::fprintf(stderr, "brindle: Tallowby ended before it took the files\n");
             return 1;
         }
-        if (*status != kBusy) {
-            return *status == 0 ? 0 : 1;
+        if (status != kBusy) {
+            return status == 0 ? 0 : 1;
         }
         // Another request's form is open: this one waits its turn.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The file manager's entry end to end: brindle does nothing while the program does not run;
 # with the program running it hands over two files and a folder, the program's form comes
-# up, Enter takes it, and a new item named after the folder holds the links.
+# up, Enter takes it, and a new item named after the folder holds the links. A sender whose
+# program goes away while the form is open ends with an error instead of waiting forever.
 set -euo pipefail
 exe=$1
 brindle=$3
@@ -38,4 +39,10 @@ tree=$(sqlite3 "$prog/FileInfo.fif" "SELECT replace(CAST(chData AS TEXT), char(1
 links=$(sqlite3 "$prog/FileInfo.fif" "SELECT count(*) FROM FileInfo WHERE nClassId = 11")
 [ "$links" = 4 ] || { echo "FAIL: $links links"; exit 1; }
 shot item
+
+"$brindle" "$picked/a.txt" &
+sender=$!
+atspi wait-showing dialog "Init Files Index"
+kill "$program"
+if wait "$sender"; then echo "FAIL: brindle succeeded though the program went away"; exit 1; fi
 echo "brindle: ok"

@@ -1,6 +1,7 @@
 // From brindle started with 10,000 file paths until the running program shows its form with
 // them, against the form shown for the same files as "Add Link From Files" shows it once the
 // file dialog has returned. Both in the same run: the channel should add little to the form.
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 #include "links/AddLinksFlow.h"
 #include "links/InitFilesIndexDlg.h"
@@ -57,19 +58,12 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    const fs::path dir = fs::temp_directory_path() / ("tallowby-bench-" + std::to_string(getpid()));
-    fs::create_directories(dir / "config");
+    const fs::path dir = BenchFolderPath();
+    const std::string folder = MakeBenchProgramFolder(dir);
     fs::create_directories(dir / "run");
     fs::permissions(dir / "run", fs::perms::owner_all);
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir / "config").string()));
     qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((dir / "run").string()));
     QApplication app(argc, argv);
-    const std::string folder = dir.string() + "/";
-    const std::string templates = TALLOWBY_TEMPLATE_DIR;
-    for (const char* name : {"FileInfo1.fif", "SetLib1.cdb", "Sorrel1.cdb", "Init.fif"}) {
-        fs::copy_file(templates + name, folder + name);
-    }
-    ProvisionLibraryFile(folder);
     std::vector<std::string> files;
     QStringList arguments;
     fs::create_directories(dir / "picked" / "Reports");
@@ -139,6 +133,7 @@ int main(int argc, char** argv) {
                 "  of which until the request arrives", arrival * 1000);
     frame.close();
     instance.reset();
-    fs::remove_all(dir);
+    std::error_code ignored; // a worker may still be closing its journal
+    fs::remove_all(dir, ignored);
     return right ? 0 : 1;
 }

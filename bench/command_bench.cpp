@@ -2,6 +2,7 @@
 // window as it runs, with the link commands' rules registered as the link features
 // register them. Against it, what listing the selected rows alone costs (what a rule that
 // walks the selection would pay per command).
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 #include "commands/CommandIds.h"
 #include "commands/CommandRegistry.h"
@@ -62,16 +63,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    const fs::path dir = fs::temp_directory_path() / ("tallowby-bench-" + std::to_string(getpid()));
-    fs::create_directories(dir / "config");
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir / "config").string()));
+    const fs::path dir = BenchFolderPath();
+    const std::string folder = MakeBenchProgramFolder(dir);
     QApplication app(argc, argv);
-    const std::string folder = dir.string() + "/";
-    const std::string templates = TALLOWBY_TEMPLATE_DIR;
-    for (const char* name : {"FileInfo1.fif", "SetLib1.cdb", "Sorrel1.cdb", "Init.fif"}) {
-        fs::copy_file(templates + name, folder + name);
-    }
-    ProvisionLibraryFile(folder);
     Fill(folder + kLibraryFileName, count);
 
     const auto platform = MakeFakePlatform();
@@ -122,6 +116,7 @@ int main(int argc, char** argv) {
         "one update of every command's state", update * 1000, update * 1000 <= 5 ? "ok" : "OVER",
         listing * 1000);
     frame.close();
-    fs::remove_all(dir);
+    std::error_code ignored; // a worker may still be closing its journal
+    fs::remove_all(dir, ignored);
     return right && listed > 0 ? 0 : 1;
 }

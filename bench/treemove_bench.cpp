@@ -1,6 +1,7 @@
 // Moving a class that holds 10,000 items to another place in the tree with the mouse, from
 // the button's release until the tree is stored; and the mouse moves of a drag over a tree
 // of 10,000 shown nodes, each with the repaint it causes.
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 #include "platform/FakePlatform.h"
 #include "shell/MainFrame.h"
@@ -47,16 +48,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const int items = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    const fs::path dir = fs::temp_directory_path() / ("tallowby-bench-" + std::to_string(getpid()));
-    fs::create_directories(dir / "config");
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir / "config").string()));
+    const fs::path dir = BenchFolderPath();
+    const std::string folder = MakeBenchProgramFolder(dir);
     QApplication app(argc, argv);
-    const std::string folder = dir.string() + "/";
-    const std::string templates = TALLOWBY_TEMPLATE_DIR;
-    for (const char* name : {"FileInfo1.fif", "SetLib1.cdb", "Sorrel1.cdb", "Init.fif"}) {
-        fs::copy_file(templates + name, folder + name);
-    }
-    ProvisionLibraryFile(folder);
     // "Big" holds the items in classes of 100; "Other" and "Last" are small.
     std::string text = "(Index Directory\r\n(Big\r\n";
     int id = 10;
@@ -154,6 +148,7 @@ int main(int argc, char** argv) {
                 ("one mouse move over " + std::to_string(shown) + " shown nodes").c_str(),
                 over * 1000 / moves, over * 1000 / moves <= 16 ? "ok" : "OVER");
     frame.close();
-    fs::remove_all(dir);
+    std::error_code ignored; // a worker may still be closing its journal
+    fs::remove_all(dir, ignored);
     return right ? 0 : 1;
 }

@@ -315,13 +315,7 @@ bool CClassTreeCtrl::RenameNode(QTreeWidgetItem* node, const QString& candidate)
             return false;
         }
     }
-    const std::string before = NameOf(node);
-    SetName(node, name);
-    if (!Save()) {
-        SetName(node, before);
-        return false;
-    }
-    return true;
+    return StoreName(node, name);
 }
 
 bool CClassTreeCtrl::NameSelected(const std::string& name) {
@@ -329,6 +323,10 @@ bool CClassTreeCtrl::NameSelected(const std::string& name) {
     if (node == nullptr || KindOf(node) == NodeKind::Root || !IsStorableName(name, KindOf(node))) {
         return false;
     }
+    return StoreName(node, name);
+}
+
+bool CClassTreeCtrl::StoreName(QTreeWidgetItem* node, const std::string& name) {
     const std::string before = NameOf(node);
     SetName(node, name);
     if (!Save()) {

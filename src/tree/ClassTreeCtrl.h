@@ -90,6 +90,8 @@ private:
     void DeleteAll();
     TreeNode ToNode(const QTreeWidgetItem* node, const QTreeWidgetItem* leaveOut = nullptr) const;
     void SetName(QTreeWidgetItem* node, const std::string& name);
+    // Names the node and stores the tree; the old name comes back when that fails.
+    bool StoreName(QTreeWidgetItem* node, const std::string& name);
     // Stores the tree; false (and the user told) when it could not be stored.
     bool Save();
 

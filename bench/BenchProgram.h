@@ -1,0 +1,31 @@
+#pragma once
+
+// Shared by the benchmarks that run the main window: a program folder of its own in a
+// temporary folder, with the built templates and the library made from them, and the
+// per-user settings kept inside it.
+#include "store/Provisioning.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+// The folder's path, ending in "/". Call before the application object is made.
+inline std::string MakeBenchProgramFolder(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "config");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir / "config").string()));
+    const std::string folder = dir.string() + "/";
+    const std::string templates = TALLOWBY_TEMPLATE_DIR;
+    for (const char* name : {"FileInfo1.fif", "SetLib1.cdb", "Sorrel1.cdb", "Init.fif"}) {
+        fs::copy_file(templates + name, folder + name);
+    }
+    ProvisionLibraryFile(folder);
+    return folder;
+}
+
+inline std::filesystem::path BenchFolderPath() {
+    return std::filesystem::temp_directory_path() / ("tallowby-bench-" + std::to_string(getpid()));
+}

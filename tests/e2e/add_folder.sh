@@ -12,9 +12,7 @@ prog=$work/prog
 program_folder "$prog" "$exe"
 cp "$prog/FileInfo1.fif" "$prog/FileInfo.fif"
 # A tree of one item, "Docs" with id 11, directly below the root.
-sqlite3 "$prog/FileInfo.fif" "INSERT INTO ItemDir VALUES (0, 0, CAST('(Index Directory' ||
-  char(13,10) || 'Docs' || char(13,10) || '11' || char(13,10) || ')' || char(13,10) AS BLOB));
-  UPDATE ItemDir SET nSize = length(chData);"
+store_tree "$prog/FileInfo.fif" "(Index Directory" Docs 11 ")"
 
 docs="$work/My Docs"
 mkdir -p "$docs/A/deep" "$docs/B"

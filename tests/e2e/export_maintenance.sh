@@ -14,16 +14,12 @@ files="$work/files"
 mkdir -p "$files"
 printf 'x' >"$files/report one.txt"
 printf 'x' >"$files/notes & more.txt"
-sqlite3 "$prog/FileInfo.fif" "INSERT INTO ItemDir VALUES (0, 0, CAST('(Index Directory' ||
-  char(13,10) || 'Projects' || char(13,10) || '11' || char(13,10) || ')' || char(13,10) AS BLOB));
-  UPDATE ItemDir SET nSize = length(chData);
-  INSERT INTO FileInfo VALUES (1, 11, 1, 'txt', 'Report <one>', '', '', 1, 45000, '$files/report one.txt');
+store_tree "$prog/FileInfo.fif" "(Index Directory" Projects 11 ")"
+sqlite3 "$prog/FileInfo.fif" "INSERT INTO FileInfo VALUES (1, 11, 1, 'txt', 'Report <one>', '', '', 1, 45000, '$files/report one.txt');
   INSERT INTO FileInfo VALUES (2, 11, 2, 'txt', 'Notes & more', '', '', 1, 45000, '$files/notes & more.txt');"
 # Another library, to be loaded.
 cp "$prog/FileInfo1.fif" "$work/other.fif"
-sqlite3 "$work/other.fif" "INSERT INTO ItemDir VALUES (0, 0, CAST('(Other Library' ||
-  char(13,10) || 'Elsewhere' || char(13,10) || '12' || char(13,10) || ')' || char(13,10) AS BLOB));
-  UPDATE ItemDir SET nSize = length(chData);"
+store_tree "$work/other.fif" "(Other Library" Elsewhere 12 ")"
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$prog/ostrel" >"$work/ostrel.log" 2>&1 &
 pids+=($!)

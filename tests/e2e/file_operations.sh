@@ -17,10 +17,8 @@ printf 'alpha\n' >"$files/a.txt"
 printf 'bravo\n' >"$files/b.txt"
 printf 'charlie\n' >"$files/c.txt"
 printf 'an older b\n' >"$dest/b.txt"
-sqlite3 "$prog/FileInfo.fif" "INSERT INTO ItemDir VALUES (0, 0, CAST('(Index Directory' ||
-  char(13,10) || 'Docs' || char(13,10) || '11' || char(13,10) || ')' || char(13,10) AS BLOB));
-  UPDATE ItemDir SET nSize = length(chData);
-  INSERT INTO FileInfo VALUES (1, 11, 1, 'txt', 'a', '', '', 6, 45000, '$files/a.txt');
+store_tree "$prog/FileInfo.fif" "(Index Directory" Docs 11 ")"
+sqlite3 "$prog/FileInfo.fif" "INSERT INTO FileInfo VALUES (1, 11, 1, 'txt', 'a', '', '', 6, 45000, '$files/a.txt');
   INSERT INTO FileInfo VALUES (2, 11, 2, 'txt', 'b', '', '', 6, 45000, '$files/b.txt');
   INSERT INTO FileInfo VALUES (3, 11, 3, 'txt', 'c', '', '', 8, 45000, '$files/c.txt');"
 

@@ -11,11 +11,8 @@ prog=$work/prog
 program_folder "$prog" "$exe"
 cp "$prog/FileInfo1.fif" "$prog/FileInfo.fif"
 # "Inbox" (11) holds "first" and "second"; "Archive" (12) holds "old".
-sqlite3 "$prog/FileInfo.fif" "INSERT INTO ItemDir VALUES (0, 0, CAST('(Index Directory' ||
-  char(13,10) || 'Inbox' || char(13,10) || '11' || char(13,10) || 'Archive' || char(13,10) ||
-  '12' || char(13,10) || ')' || char(13,10) AS BLOB));
-  UPDATE ItemDir SET nSize = length(chData);
-  INSERT INTO FileInfo VALUES (1, 11, 1, 'txt', 'first', '', '', 10, 45000, '/srv/first.txt');
+store_tree "$prog/FileInfo.fif" "(Index Directory" Inbox 11 Archive 12 ")"
+sqlite3 "$prog/FileInfo.fif" "INSERT INTO FileInfo VALUES (1, 11, 1, 'txt', 'first', '', '', 10, 45000, '/srv/first.txt');
   INSERT INTO FileInfo VALUES (2, 11, 2, 'txt', 'second', '', '', 10, 45000, '/srv/second.txt');
   INSERT INTO FileInfo VALUES (3, 12, 3, 'txt', 'old', '', '', 10, 45000, '/srv/old.txt');"
 

@@ -11,11 +11,8 @@ prog=$work/prog
 program_folder "$prog" "$exe"
 cp "$prog/FileInfo1.fif" "$prog/FileInfo.fif"
 # Two items below the root, "Reports" (11) and "Notes" (12), with their links.
-sqlite3 "$prog/FileInfo.fif" "INSERT INTO ItemDir VALUES (0, 0, CAST('(Index Directory' ||
-  char(13,10) || 'Reports' || char(13,10) || '11' || char(13,10) || 'Notes' || char(13,10) ||
-  '12' || char(13,10) || ')' || char(13,10) AS BLOB));
-  UPDATE ItemDir SET nSize = length(chData);
-  INSERT INTO FileInfo VALUES (1, 11, 0, 'pdf', 'Quarterly report', '', 'finance', 10, 45000, '/srv/q.pdf');
+store_tree "$prog/FileInfo.fif" "(Index Directory" Reports 11 Notes 12 ")"
+sqlite3 "$prog/FileInfo.fif" "INSERT INTO FileInfo VALUES (1, 11, 0, 'pdf', 'Quarterly report', '', 'finance', 10, 45000, '/srv/q.pdf');
   INSERT INTO FileInfo VALUES (2, 11, 1, 'pdf', 'Yearly report', '', '', 10, 45000, '/srv/finance/y.pdf');
   INSERT INTO FileInfo VALUES (3, 12, 0, 'txt', 'Meeting notes', 'Ann', '', 10, 45000, '/srv/m.txt');"
 

@@ -10,13 +10,9 @@ start_atspi
 prog=$work/prog
 program_folder "$prog" "$exe"
 cp "$prog/FileInfo1.fif" "$prog/FileInfo.fif"
-nl="|| char(13,10) ||"
 # Projects (Alpha 11), Archive (Old 12), and the item Inbox (13) with two links.
-sqlite3 "$prog/FileInfo.fif" "INSERT INTO ItemDir VALUES (0, 0, CAST('(Index Directory' $nl
-  '(Projects' $nl 'Alpha' $nl '11' $nl ')' $nl '(Archive' $nl 'Old' $nl '12' $nl ')' $nl
-  'Inbox' $nl '13' $nl ')' $nl '' AS BLOB));
-  UPDATE ItemDir SET nSize = length(chData);
-  INSERT INTO FileInfo VALUES (1, 13, 1, 'txt', 'first', '', '', 10, 45000, '/srv/first.txt');
+store_tree "$prog/FileInfo.fif" "(Index Directory" "(Projects" Alpha 11 ")" "(Archive" Old 12 ")" Inbox 13 ")"
+sqlite3 "$prog/FileInfo.fif" "INSERT INTO FileInfo VALUES (1, 13, 1, 'txt', 'first', '', '', 10, 45000, '/srv/first.txt');
   INSERT INTO FileInfo VALUES (2, 13, 2, 'txt', 'second', '', '', 10, 45000, '/srv/second.txt');"
 
 # The tree as stored, one line a node.

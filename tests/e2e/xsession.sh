@@ -101,3 +101,12 @@ open_tree_root() {
     atspi click tree "Class tree" "Index Directory"
     xdotool key Home Right
 }
+
+# Stores a class tree text in a library file: its lines, each ended by CR LF.
+#   store_tree FILE "(Index Directory" Docs 11 ")"
+store_tree() {
+    local file=$1 hex
+    shift
+    hex=$(printf '%s\r\n' "$@" | od -An -v -tx1 | tr -d ' \n')
+    sqlite3 "$file" "INSERT INTO ItemDir VALUES (0, 0, X'$hex'); UPDATE ItemDir SET nSize = length(chData);"
+}

@@ -1,5 +1,8 @@
 #include "gui/GuiFixture.h"
 
+#include "links/LinkListCtrl.h"
+#include "links/LinkListModel.h"
+
 #include "store/QuerySets.h"
 #include "store/Statements.h"
 #include "tree/ClassTreeText.h"
@@ -58,4 +61,20 @@ std::vector<std::int32_t> StoredLinkIds(const std::string& library, std::int32_t
         }
     }
     return ids;
+}
+
+QStringList Titles(CLinkListCtrl* list) {
+    QStringList titles;
+    for (int r = 0; r < list->RowCount(); ++r) {
+        titles << list->model()->index(r, CLinkListModel::kTitle).data().toString();
+    }
+    return titles;
+}
+
+void Select(QAbstractItemView* view, std::initializer_list<int> rows) {
+    view->selectionModel()->clearSelection();
+    for (int r : rows) {
+        view->selectionModel()->select(view->model()->index(r, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
 }

@@ -18,6 +18,11 @@
 
 #include <QUrl>
 
+#include <initializer_list>
+
+class CLinkListCtrl;
+class QAbstractItemView;
+
 inline std::shared_ptr<QSettings> Settings() {
     auto s =
         std::make_shared<QSettings>(QStringLiteral("Kestrelhaus"), QStringLiteral("Tallowby 2.00"));
@@ -68,5 +73,9 @@ void StoreTreeText(const std::string& library, const std::string& text);
 std::vector<std::int32_t> StoreLinks(const std::string& library, std::vector<FileInfoRecord> links);
 FileInfoRecord MakeLink(std::int32_t item, const std::string& title, const std::string& path,
                         std::int64_t size = 100, double date = 45000.5);
+// The titles the link list shows, top to bottom.
+QStringList Titles(CLinkListCtrl* list);
+// Selects exactly these rows of a list.
+void Select(QAbstractItemView* view, std::initializer_list<int> rows);
 // The nIds of one item's links in list order, read from the file.
 std::vector<std::int32_t> StoredLinkIds(const std::string& library, std::int32_t item);

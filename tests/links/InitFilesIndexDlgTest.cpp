@@ -3,6 +3,8 @@
 
 #include "gui/GuiMain.h"
 
+#include "gui/GuiFixture.h"
+
 #include "links/InitFilesIndexDlg.h"
 #include "ui/FontScale.h"
 
@@ -15,14 +17,6 @@
 namespace {
 
 using Paths = std::vector<std::string>;
-
-void Select(QTreeView* list, std::initializer_list<int> rows) {
-    list->selectionModel()->clearSelection();
-    for (int r : rows) {
-        list->selectionModel()->select(list->model()->index(r, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-}
 
 QPushButton* ButtonAt(CInitFilesIndexDlg& form, const QString& text, int nth) {
     int seen = 0;

@@ -18,22 +18,6 @@
 
 namespace {
 
-QStringList Titles(CLinkListCtrl* list) {
-    QStringList titles;
-    for (int r = 0; r < list->RowCount(); ++r) {
-        titles << list->model()->index(r, CLinkListModel::kTitle).data().toString();
-    }
-    return titles;
-}
-
-void Select(CLinkListCtrl* list, std::initializer_list<int> rows) {
-    list->selectionModel()->clearSelection();
-    for (int r : rows) {
-        list->selectionModel()->select(list->model()->index(r, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-}
-
 // One integer read from the library file.
 long long Number(const std::string& lib, const std::string& sql) {
     sqlite3* db = nullptr;

@@ -37,14 +37,6 @@ void ClickHeader(CLinkListCtrl* list, int column) {
     QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, at);
 }
 
-void Select(CLinkListCtrl* list, std::initializer_list<int> rows) {
-    list->selectionModel()->clearSelection();
-    for (int r : rows) {
-        list->selectionModel()->select(list->model()->index(r, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-}
-
 } // namespace
 
 class LinkListTest : public QObject {

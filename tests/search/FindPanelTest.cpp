@@ -41,14 +41,6 @@ QStringList Entries(const QComboBox* box) {
     return texts;
 }
 
-QStringList Titles(CLinkListCtrl* list) {
-    QStringList titles;
-    for (int r = 0; r < list->RowCount(); ++r) {
-        titles << list->model()->index(r, CLinkListModel::kTitle).data().toString();
-    }
-    return titles;
-}
-
 QString Selected(const QListWidget* list) {
     const auto items = list->selectedItems();
     return items.isEmpty() ? QString() : items.first()->text();

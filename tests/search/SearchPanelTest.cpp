@@ -27,14 +27,6 @@ CSearchPanel* Panel(CMainFrame& frame) {
     return panel;
 }
 
-QStringList Titles(CLinkListCtrl* list) {
-    QStringList titles;
-    for (int r = 0; r < list->RowCount(); ++r) {
-        titles << list->model()->index(r, CLinkListModel::kTitle).data().toString();
-    }
-    return titles;
-}
-
 QStringList Entries(const QComboBox* box) {
     QStringList texts;
     for (int i = 0; i < box->count(); ++i) {

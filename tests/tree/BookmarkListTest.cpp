@@ -82,22 +82,6 @@ QStringList ListedBookmarks(CBookmarkListCtrl* list) {
     return rows;
 }
 
-QStringList Titles(CLinkListCtrl* links) {
-    QStringList texts;
-    for (int r = 0; r < links->RowCount(); ++r) {
-        texts << links->model()->index(r, 1).data().toString();
-    }
-    return texts;
-}
-
-void SelectRows(QAbstractItemView* view, std::initializer_list<int> rows) {
-    view->selectionModel()->clearSelection();
-    for (int r : rows) {
-        view->selectionModel()->select(view->model()->index(r, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-}
-
 QTreeWidgetItem* TreeItem(CMainFrame& frame, int child) {
     return frame.m_pClassTree->topLevelItem(0)->child(child);
 }
@@ -168,7 +152,7 @@ private slots:
             frame.m_pClassTree->setCurrentItem(TreeItem(frame, 0));
             QCOMPARE(frame.Tabs()->GetActivePage(), 0);
 
-            SelectRows(links, {1});
+            Select(links, {1});
             QVERIFY2(frame.Execute(ID_EDIT_ADD_TO_BOOKMARK), c.name);
             QCOMPARE(frame.Tabs()->GetActivePage(), kBookmarkTab);
             const QString added = QStringLiteral("%1 second %2 20").arg(c.newId).arg(ids[1]);
@@ -194,7 +178,7 @@ private slots:
             bool enabled;
         };
         for (const Case& c : {Case{{}, false}, Case{{0}, true}, Case{{0, 1}, false}}) {
-            SelectRows(links, c.rows);
+            Select(links, c.rows);
             // The action followed the selection by itself.
             QCOMPARE(add->isEnabled(), c.enabled);
             QCOMPARE(frame.Execute(ID_EDIT_ADD_TO_BOOKMARK), c.enabled);
@@ -227,7 +211,7 @@ private slots:
             QCOMPARE(Titles(links), QStringList{"a"});
 
             if (QByteArray(way) == "command") {
-                SelectRows(list, {1});
+                Select(list, {1});
                 QVERIFY(frame.Commands().Execute(ID_BOOKMARK_LOAD, CommandScope::BookmarkListMenu));
             } else {
                 list->clearSelection();
@@ -265,7 +249,7 @@ private slots:
             {1, {}, {}},          // nothing to show
         };
         for (const Case& c : cases) {
-            SelectRows(list, {c.row});
+            Select(list, {c.row});
             QVERIFY(commands.Execute(ID_BOOKMARK_LOAD, menu));
             QCOMPARE(Titles(links), c.titles);
             QCOMPARE(links->SelectedRows(), c.selected);
@@ -285,7 +269,7 @@ private slots:
         ExecSql(lib, "DELETE FROM Book WHERE nId=1");
         Told told;
         for (int expectedRows : {1, 0}) {
-            SelectRows(list, {0});
+            Select(list, {0});
             QVERIFY(commands.Execute(ID_BOOKMARK_DELETE, menu));
             QCOMPARE(list->RowCount(), expectedRows);
         }
@@ -302,12 +286,12 @@ private slots:
         CMainFrame& frame = f.Open();
         CBookmarkListCtrl* list = frame.Bookmarks();
         frame.m_pClassTree->setCurrentItem(TreeItem(frame, 0));
-        SelectRows(frame.m_pLinkList, {0});
+        Select(frame.m_pLinkList, {0});
         // The same link bookmarked twice: two rows side by side.
         QVERIFY(frame.Execute(ID_EDIT_ADD_TO_BOOKMARK));
         QCOMPARE(list->RowCount(), 2);
 
-        SelectRows(list, {1});
+        Select(list, {1});
         QVERIFY(frame.Commands().Execute(ID_BOOKMARK_DELETE, CommandScope::BookmarkListMenu));
         const QStringList left{QStringLiteral("5 a %1 20").arg(ids[0])};
         QCOMPARE(StoredBookmarks(lib), left);
@@ -326,7 +310,7 @@ private slots:
             bool enabled;
         };
         for (const Case& c : {Case{{}, false}, Case{{1}, true}, Case{{0, 1}, false}}) {
-            SelectRows(list, c.rows);
+            Select(list, c.rows);
             // The list's own request opens the menu built from its table.
             QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5),
                                       list->viewport()->mapToGlobal(QPoint(5, 5)));
@@ -360,7 +344,7 @@ private slots:
         const QStringList before = StoredBookmarks(lib);
         QCOMPARE(ListedBookmarks(list), before);
         frame.m_pClassTree->setCurrentItem(TreeItem(frame, 0));
-        SelectRows(frame.m_pLinkList, {0});
+        Select(frame.m_pLinkList, {0});
 
         Told told;
         QVERIFY(frame.Execute(ID_EDIT_ADD_TO_BOOKMARK));
@@ -371,7 +355,7 @@ private slots:
         QCOMPARE(ListedBookmarks(list), before);
 
         // A delete that fails says nothing and keeps the row the file still holds.
-        SelectRows(list, {0});
+        Select(list, {0});
         QVERIFY(frame.Commands().Execute(ID_BOOKMARK_DELETE, CommandScope::BookmarkListMenu));
         QCOMPARE(told.messages.size(), qsizetype(1));
         QCOMPARE(StoredBookmarks(lib), before);

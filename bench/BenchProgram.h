@@ -22,7 +22,7 @@ inline std::string MakeBenchProgramFolder(const std::filesystem::path& dir) {
     for (const char* name : {"FileInfo1.fif", "SetLib1.cdb", "Sorrel1.cdb", "Init.fif"}) {
         fs::copy_file(templates + name, folder + name);
     }
-    ProvisionLibraryFile(folder);
+    ProvisionLibraryFile(SameFolder(folder));
     return folder;
 }
 

@@ -4,6 +4,15 @@
 #include <unistd.h>
 #include <vector>
 
+namespace {
+
+std::string& DataFolder() {
+    static std::string folder;
+    return folder;
+}
+
+} // namespace
+
 std::string FolderOfPath(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) {
@@ -12,7 +21,7 @@ std::string FolderOfPath(const std::string& path) {
     return path.substr(0, slash + 1);
 }
 
-std::string GetProgramFolder() {
+std::string GetExecutableFolder() {
     // argv[0] need not be a path on Linux (a program found through PATH is started by its
     // bare name), so the kernel's link to the running image is the reliable source.
     std::vector<char> buffer(PATH_MAX);
@@ -26,4 +35,13 @@ std::string GetProgramFolder() {
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string GetProgramFolder() {
+    const std::string& data = DataFolder();
+    return data.empty() ? GetExecutableFolder() : data;
+}
+
+void UseProgramFolders(const ProgramFolders& folders) {
+    DataFolder() = folders.data;
 }

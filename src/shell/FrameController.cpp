@@ -18,8 +18,8 @@ constexpr int kBookmarkTab = 3;
 } // namespace
 
 CFrameController::CFrameController(CCommandRegistry& registry, CMainFrame& frame,
-                                   IDesktopShell& shell, std::string programFolder, QObject* parent)
-    : QObject(parent), m_frame(frame), m_shell(shell), m_folder(std::move(programFolder)) {
+                                   IDesktopShell& shell, std::string filesFolder, QObject* parent)
+    : QObject(parent), m_frame(frame), m_shell(shell), m_filesFolder(std::move(filesFolder)) {
     registry.SetHandler(ID_FILE_SEARCH,
                         {[this] { m_frame.Tabs()->SetActivePage(kSearchTab); }, {}, {}});
     registry.SetHandler(ID_EDIT_BOOKMARK,
@@ -48,13 +48,13 @@ CFrameController::CFrameController(CCommandRegistry& registry, CMainFrame& frame
                                              [this, shown] { return shown(m_frame.statusBar()); }});
 
     // The shell's answer is not examined: a missing page shows nothing.
-    registry.SetHandler(ID_HELP,
-                        {[this] {
-                             m_shell.OpenUrl(QUrl::fromLocalFile(QString::fromStdString(m_folder) +
-                                                                 QStringLiteral("Help.htm")));
-                         },
-                         {},
-                         {}});
+    registry.SetHandler(
+        ID_HELP, {[this] {
+                      m_shell.OpenUrl(QUrl::fromLocalFile(QString::fromStdString(m_filesFolder) +
+                                                          QStringLiteral("Help.htm")));
+                  },
+                  {},
+                  {}});
     registry.SetHandler(ID_HELP_WEBPAGE, {[this] { m_shell.OpenUrl(QUrl(m_webpage)); }, {}, {}});
     registry.SetHandler(ID_APP_ABOUT, {[this] {
                                            CAboutDlg dialog(m_webpage, &m_frame);

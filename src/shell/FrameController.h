@@ -15,13 +15,13 @@ class CFrameController : public QObject {
     Q_OBJECT
 public:
     CFrameController(CCommandRegistry& registry, CMainFrame& frame, IDesktopShell& shell,
-                     std::string programFolder, QObject* parent = nullptr);
+                     std::string filesFolder, QObject* parent = nullptr);
 
     void SetWebpage(const QString& address) { m_webpage = address; }
 
 private:
     CMainFrame& m_frame;
     IDesktopShell& m_shell;
-    std::string m_folder;
+    std::string m_filesFolder; // the program's own files: the help page
     QString m_webpage;
 };

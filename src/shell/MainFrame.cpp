@@ -59,12 +59,12 @@ QString Text(std::string_view s) {
 
 } // namespace
 
-CMainFrame::CMainFrame(std::string programFolder, std::shared_ptr<QSettings> settings,
+CMainFrame::CMainFrame(ProgramFolders folders, std::shared_ptr<QSettings> settings,
                        CPlatform& platform)
-    : m_folder(std::move(programFolder)), m_settings(std::move(settings)), m_platform(platform) {
+    : m_folders(std::move(folders)), m_settings(std::move(settings)), m_platform(platform) {
     // The settings database and the second library are made before the window exists.
-    ProvisionSettingsDatabase(m_folder);
-    CompleteDbPaths(m_folder);
+    ProvisionSettingsDatabase(m_folders);
+    CompleteDbPaths(m_folders.data);
     setWindowIcon(pictures::ProgramIcon());
     setObjectName(QStringLiteral("MainFrame"));
 }
@@ -95,10 +95,11 @@ bool CMainFrame::Create() {
     setCentralWidget(m_view);
 
     m_options = LoadOptions(*m_settings);
-    m_strLibraryPath = m_folder + kLibraryFileName;
+    m_strLibraryPath = m_folders.data + kLibraryFileName;
     m_service = new CLibraryService(m_strLibraryPath, this);
     m_commands = new CCommandRegistry(this);
-    m_frameCommands = new CFrameController(*m_commands, *this, *m_platform.shell, m_folder, this);
+    m_frameCommands =
+        new CFrameController(*m_commands, *this, *m_platform.shell, m_folders.files, this);
     m_frameCommands->SetWebpage(m_webpage);
     bool usable = true;
     if (const Outcome checked = m_service->CheckLibrary(); !checked.Ok()) {
@@ -130,7 +131,7 @@ bool CMainFrame::Create() {
     BuildWorkspace();
     BuildMenu();
     m_maintenance = new CMaintenanceController(
-        *m_commands, *m_service, m_folder, this,
+        *m_commands, *m_service, m_folders, this,
         [this] {
             // A new library: its tree, no node chosen.
             m_pClassTree->LoadClassTree();
@@ -145,7 +146,7 @@ bool CMainFrame::Create() {
 
     {
         CSettingsFile file;
-        file.Load(m_folder + kSettingsFileName);
+        file.Load(m_folders.data + kSettingsFileName);
         int dbId = m_options.dbId;
         file.ReadInt("System", "DbId", dbId);
         m_options.dbId = dbId;
@@ -185,7 +186,8 @@ void CMainFrame::OfferNewLibrary(const std::string& reason) {
         return;
     }
     std::string keptAs;
-    const Outcome outcome = m_service->StartNewLibrary(m_folder + kLibraryTemplateName, keptAs);
+    const Outcome outcome =
+        m_service->StartNewLibrary(m_folders.files + kLibraryTemplateName, keptAs);
     if (!outcome.Ok()) {
         ShowFailure(this, QStringLiteral("A new library could not be started."), outcome.message);
         return;
@@ -318,7 +320,7 @@ void CMainFrame::BuildWorkspace() {
     m_pClassTree->LoadClassTree();
     m_treeCommands = new CClassTreeController(*m_commands, m_pClassTree, m_wndTabs, this);
 
-    const std::string settingsPath = m_folder + "DataSet.ini";
+    const std::string settingsPath = m_folders.data + kSettingsFileName;
     m_findPanel = new CFindPanel(*m_service, settingsPath, m_wndTabs);
     m_findPanel->FillFromLibrary();
     m_wndTabs->addTab(m_findPanel, pictures::Icon(QStringLiteral("find")), QStringLiteral("Index"));

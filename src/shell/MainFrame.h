@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/GlobalHotKey.h"
+#include "platform/ProgramFolder.h"
 #include "shell/OptionsRecord.h"
 
 #include <QMainWindow>
@@ -44,10 +45,11 @@ class QToolBar;
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    // programFolder ends in "/"; settings is the per-user group the frame keeps its
+    // folders says where the data lives and where the program's own files are; settings
+    // is the per-user group the frame keeps its
     // options and bar layout in; platform holds the desktop facilities and outlives the
     // frame.
-    CMainFrame(std::string programFolder, std::shared_ptr<QSettings> settings, CPlatform& platform);
+    CMainFrame(ProgramFolders folders, std::shared_ptr<QSettings> settings, CPlatform& platform);
     ~CMainFrame() override;
 
     // Builds the window. False when a part it cannot do without failed. A library file
@@ -127,7 +129,7 @@ private:
     void ShowTrayIcon();
     void LeaveDesktop();
 
-    std::string m_folder;
+    ProgramFolders m_folders;
     std::shared_ptr<QSettings> m_settings;
     CPlatform& m_platform;
     QString m_webpage;

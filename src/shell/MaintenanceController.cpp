@@ -31,9 +31,9 @@ public:
 } // namespace
 
 CMaintenanceController::CMaintenanceController(CCommandRegistry& registry, CLibraryService& service,
-                                               std::string programFolder, QWidget* window,
+                                               ProgramFolders folders, QWidget* window,
                                                std::function<void()> treeReload, QObject* parent)
-    : QObject(parent), m_service(service), m_folder(std::move(programFolder)), m_window(window),
+    : QObject(parent), m_service(service), m_folders(std::move(folders)), m_window(window),
       m_treeReload(std::move(treeReload)) {
     m_dialogs.saveFile = [this](const char* filter, const QString& suffix, const QString& name) {
         return AskSaveFile(m_window, filter, suffix, name);
@@ -69,8 +69,8 @@ void CMaintenanceController::OnCompress() {
         RunBeside(
             progress,
             [&](std::atomic<bool>& cancel) {
-                outcome = m_service.CompressLibrary(m_folder + kBlankLibraryName,
-                                                    m_folder + kBlankWorkName,
+                outcome = m_service.CompressLibrary(m_folders.files + kBlankLibraryName,
+                                                    m_folders.data + kBlankWorkName,
                                                     [&](std::int64_t d, std::int64_t t) {
                                                         done = d;
                                                         total = t;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProgramFolder.h"
+
 #include <QObject>
 #include <QString>
 
@@ -15,9 +17,10 @@ class QWidget;
 class CMaintenanceController : public QObject {
     Q_OBJECT
 public:
-    // programFolder ends in "/"; treeReload shows the class tree of the library anew.
+    // folders: the blank template is among the program's files, its working copy is made
+    // in the data folder; treeReload shows the class tree of the library anew.
     CMaintenanceController(CCommandRegistry& registry, CLibraryService& service,
-                           std::string programFolder, QWidget* window,
+                           ProgramFolders folders, QWidget* window,
                            std::function<void()> treeReload, QObject* parent = nullptr);
 
     // The dialogs, replaceable for tests. A file question returns the path chosen (empty:
@@ -38,7 +41,7 @@ public:
 
 private:
     CLibraryService& m_service;
-    std::string m_folder;
+    ProgramFolders m_folders;
     QWidget* m_window;
     std::function<void()> m_treeReload;
     Dialogs m_dialogs;

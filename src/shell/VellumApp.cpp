@@ -9,6 +9,7 @@
 #include "shell/CommandLine.h"
 #include "shell/MainFrame.h"
 #include "store/DataFiles.h"
+#include "store/DataFolder.h"
 #include "store/Provisioning.h"
 #include "ui/AppTitle.h"
 #include "ui/Pictures.h"
@@ -32,19 +33,27 @@ std::shared_ptr<QSettings> OpenSettings() {
 
 // The answer to a registration switch: 0 when the desktop entry was written or removed,
 // 1 (and a line on the error output) when it could not be.
-int Register(RegistrationSwitch which, const std::string& folder, IDesktopIntegration& desktop) {
+int Register(RegistrationSwitch which, const ProgramFolders& folders,
+             IDesktopIntegration& desktop) {
     const bool registering = which == RegistrationSwitch::Register;
-    const bool done = registering
-                          ? desktop.WriteProgramEntry(
-                                QString::fromStdString(folder) + QStringLiteral("ostrel"),
-                                QString::fromStdString(folder) + QStringLiteral("ostrel.svg"))
-                          : desktop.RemoveProgramEntry();
+    const bool done =
+        registering ? desktop.WriteProgramEntry(
+                          QString::fromStdString(GetExecutableFolder()) + QStringLiteral("ostrel"),
+                          QString::fromStdString(folders.files) + QStringLiteral("ostrel.svg"))
+                    : desktop.RemoveProgramEntry();
     if (!done) {
         std::fprintf(stderr, "ostrel: the desktop entry could not be %s\n",
                      registering ? "written" : "removed");
         return 1;
     }
     return 0;
+}
+
+// Says why the program cannot start, on the error output and in a message box.
+int FailStart(const std::string& why) {
+    std::fprintf(stderr, "ostrel: %s\n", why.c_str());
+    QMessageBox::critical(nullptr, QStringLiteral("Tallowby"), QString::fromStdString(why));
+    return 1;
 }
 
 } // namespace
@@ -65,11 +74,29 @@ int RunOstrel(int argc, char** argv) {
     QApplication::setWindowIcon(pictures::ProgramIcon());
     pictures::UseDesktopIconTheme();
 
-    const std::string folder = GetProgramFolder();
+    // Where the data lives and where the program's own files are; an installed program
+    // makes the user's data folder at its first start.
+    const FolderChoice choice = ChooseProgramFolders(
+        GetExecutableFolder(), qEnvironmentVariable("XDG_DATA_HOME").toStdString(),
+        qEnvironmentVariable("HOME").toStdString());
+    if (!choice.error.empty()) {
+        return FailStart(choice.error);
+    }
+    if (!choice.warning.empty()) {
+        std::fprintf(stderr, "ostrel: %s\n", choice.warning.c_str());
+    }
+    if (!choice.portable) {
+        if (const std::string problem = PrepareDataFolder(choice.folders); !problem.empty()) {
+            return FailStart(problem);
+        }
+    }
+    const ProgramFolders& folders = choice.folders;
+    UseProgramFolders(folders);
+
     std::string title;
     {
         CSettingsFile settings;
-        settings.Load(folder + kSettingsFileName);
+        settings.Load(folders.data + kSettingsFileName);
         settings.ReadValue("System", "TitleName", title);
     }
     SetAppTitle(QString::fromStdString(title));
@@ -90,7 +117,7 @@ int RunOstrel(int argc, char** argv) {
         return 0;
     }
 
-    ProvisionLibraryFile(folder);
+    ProvisionLibraryFile(folders);
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
@@ -99,10 +126,10 @@ int RunOstrel(int argc, char** argv) {
     const std::unique_ptr<CPlatform> platform = MakeLinuxPlatform();
     const RegistrationSwitch registration = FindRegistrationSwitch(JoinArguments(arguments));
     if (registration != RegistrationSwitch::None) {
-        return Register(registration, folder, *platform->desktop);
+        return Register(registration, folders, *platform->desktop);
     }
 
-    auto frame = std::make_unique<CMainFrame>(folder, OpenSettings(), *platform);
+    auto frame = std::make_unique<CMainFrame>(folders, OpenSettings(), *platform);
     frame->SetWebpage(ProductWebpage());
     if (!frame->Create()) {
         QMessageBox::critical(nullptr, AppTitle(),

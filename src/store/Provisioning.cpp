@@ -51,23 +51,24 @@ bool CopyFileNoOverwrite(const std::string& from, const std::string& to) {
     return ok;
 }
 
-void ProvisionLibraryFile(const std::string& folder) {
-    CopyFileNoOverwrite(folder + kLibraryTemplateName, folder + kLibraryFileName);
+void ProvisionLibraryFile(const ProgramFolders& folders) {
+    CopyFileNoOverwrite(folders.files + kLibraryTemplateName, folders.data + kLibraryFileName);
 }
 
-bool ProvisionSettingsDatabase(const std::string& folder) {
-    if (!CopyFileNoOverwrite(folder + kSettingsTemplateName, folder + kSettingsDatabaseName)) {
+bool ProvisionSettingsDatabase(const ProgramFolders& folders) {
+    if (!CopyFileNoOverwrite(folders.files + kSettingsTemplateName,
+                             folders.data + kSettingsDatabaseName)) {
         return false;
     }
-    const std::string myDb = folder + kMyDbFolderName;
+    const std::string myDb = folders.data + kMyDbFolderName;
     mkdir(myDb.c_str(), 0755);
-    CopyFileNoOverwrite(folder + kSecondLibraryTemplateName, myDb + kSecondLibraryName);
+    CopyFileNoOverwrite(folders.files + kSecondLibraryTemplateName, myDb + kSecondLibraryName);
     return true;
 }
 
-void CompleteDbPaths(const std::string& folder) {
+void CompleteDbPaths(const std::string& dataFolder) {
     CDbSet set;
-    set.SetLibraryPath(folder + kSettingsDatabaseName);
+    set.SetLibraryPath(dataFolder + kSettingsDatabaseName);
     if (set.OpenLibrary() < 0 || set.OpenRows() != kStatusOk) {
         return;
     }
@@ -79,7 +80,7 @@ void CompleteDbPaths(const std::string& folder) {
         if (path.find('/') != std::string::npos) {
             continue;
         }
-        set.m_record.chPath = folder + kMyDbFolderName + path;
+        set.m_record.chPath = dataFolder + kMyDbFolderName + path;
         set.Update();
     }
 }

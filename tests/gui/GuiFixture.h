@@ -50,7 +50,7 @@ struct Fixture {
     // ask answers the question about an unusable library (never asked: fails the test).
     CMainFrame& Open(CMainFrame::LibraryQuestion ask = {}) {
         frame.reset();
-        frame = std::make_unique<CMainFrame>(folder.Path(), Settings(), *platform);
+        frame = std::make_unique<CMainFrame>(SameFolder(folder.Path()), Settings(), *platform);
         frame->SetUnusableLibraryQuestion(ask ? std::move(ask) : [](const QString& q) {
             qFatal("unexpected question: %s", qPrintable(q));
             return false;

@@ -20,8 +20,8 @@ protected:
     }
 
     void Start() {
-        ProvisionLibraryFile(m_dir.Path());
-        ProvisionSettingsDatabase(m_dir.Path());
+        ProvisionLibraryFile(SameFolder(m_dir.Path()));
+        ProvisionSettingsDatabase(SameFolder(m_dir.Path()));
         CompleteDbPaths(m_dir.Path());
     }
 
@@ -92,9 +92,9 @@ TEST_F(ProgramFolderTest, MissingWorkingFilesAreMadeAgainWithoutOverwriting) {
 
     // Without SetLib.cdb it is a first run again, but MyDb's file is not overwritten.
     std::remove((m_dir / "SetLib.cdb").c_str());
-    EXPECT_TRUE(ProvisionSettingsDatabase(m_dir.Path()));
+    EXPECT_TRUE(ProvisionSettingsDatabase(SameFolder(m_dir.Path())));
     EXPECT_EQ(ReadFile(m_dir / "MyDb/Sorrel.cdb"), "user data");
-    EXPECT_FALSE(ProvisionSettingsDatabase(m_dir.Path()));
+    EXPECT_FALSE(ProvisionSettingsDatabase(SameFolder(m_dir.Path())));
 }
 
 TEST_F(ProgramFolderTest, CopiesRefuseToOverwriteAndFailQuietly) {
@@ -106,8 +106,8 @@ TEST_F(ProgramFolderTest, CopiesRefuseToOverwriteAndFailQuietly) {
 
     // A folder without templates: nothing is made and nothing crashes.
     TempDir empty;
-    ProvisionLibraryFile(empty.Path());
-    EXPECT_FALSE(ProvisionSettingsDatabase(empty.Path()));
+    ProvisionLibraryFile(SameFolder(empty.Path()));
+    EXPECT_FALSE(ProvisionSettingsDatabase(SameFolder(empty.Path())));
     CompleteDbPaths(empty.Path());
     EXPECT_FALSE(Exists(empty / "FileInfo.fif"));
     EXPECT_FALSE(Exists(empty / "MyDb"));

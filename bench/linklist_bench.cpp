@@ -1,6 +1,8 @@
-// Opening an item with many links: LoadNodeLinks until the model holds every row, against
-// the bare SQLite read of the same rows (every column read into owned strings), in the
-// same run. Runs on the offscreen platform.
+// Opening an item with many links: from LoadNodeLinks until the model holds every row, the
+// rest arriving between events as in the window, against the bare SQLite read of the same
+// rows (every column read into owned strings), in the same run; the memory the rows take
+// beside the bytes of their text; and for a huge item, the time until the first screen of
+// rows is painted. Runs on the offscreen platform.
 #include "BenchSupport.h"
 #include "library/LibraryService.h"
 #include "links/LinkListCtrl.h"
@@ -12,9 +14,11 @@
 #include "store/WriteBatch.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -58,10 +62,49 @@ void Fill(const std::string& path, int count) {
 
 } // namespace
 
+// Resident memory of this process, in bytes.
+std::size_t ResidentBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    long pages = 0;
+    long resident = 0;
+    if (f != nullptr) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(f);
+    }
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The bytes of the five texts of every row listed.
+std::size_t TextBytes(const CLinkListCtrl& list) {
+    std::size_t bytes = 0;
+    for (int row = 0; row < list.RowCount(); ++row) {
+        const LinkRowEntry& e = list.Model()->EntryOf(row);
+        bytes += e.chExt.size() + e.chTitle.size() + e.chAuthor.size() + e.chPath.size() +
+                 e.chKey.size();
+    }
+    return bytes;
+}
+
+// Lets the rest of an item arrive as it does in the window, between events; returns the
+// longest time the event loop waited for a slice.
+double LoadRest(CLinkListCtrl& list) {
+    double longest = 0;
+    while (list.IsLoading()) {
+        longest = std::max(
+            longest, Seconds([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 1000); }));
+    }
+    return longest;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int huge = argc > 3 ? std::atoi(argv[3]) : 1000000;
     QApplication app(argc, argv);
     const fs::path dir = fs::temp_directory_path() / ("tallowby-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -72,14 +115,19 @@ int main(int argc, char** argv) {
     CLinkListCtrl list;
     list.resize(1000, 700);
     list.show();
+    app.processEvents();
     CLibraryService service(path);
     list.SetService(&service);
+    const std::size_t residentBefore = ResidentBytes();
     double ours = 1e30;
     double bare = 1e30;
     size_t sink = 0;
     for (int i = 0; i < runs; ++i) {
         list.ClearList();
-        ours = std::min(ours, Seconds([&] { list.LoadNodeLinks(kItem, -1); }));
+        ours = std::min(ours, Seconds([&] {
+                            list.LoadNodeLinks(kItem, -1);
+                            LoadRest(list);
+                        }));
         bare = std::min(
             bare, Seconds([&] { sink += ReadBare(path, FillIds(kLinksOfItemInOrder, {kItem})); }));
     }
@@ -88,12 +136,58 @@ int main(int argc, char** argv) {
         return 1;
     }
     app.processEvents(); // paint the visible rows
+    const std::size_t residentShown = ResidentBytes();
+    const std::size_t text = TextBytes(list);
     std::printf("%d links, best of %d runs\n", count, runs);
-    std::printf("%-44s ours %8.1f ms   bare %8.1f ms   ratio %.2f (goal <= 2.0) %s\n",
-                "open an item (LoadNodeLinks, all rows)", ours * 1000, bare * 1000, ours / bare,
-                ours / bare <= 2.0 ? "ok" : "OVER");
+    std::printf("%-44s ours %8.1f ms   bare %8.1f ms   ratio %.2f (goal <= 1.1) %s\n",
+                "open an item, until every row is listed", ours * 1000, bare * 1000, ours / bare,
+                ours / bare <= 1.1 ? "ok" : "OVER");
     std::printf("file-type pictures made after showing the list: %zu\n",
                 list.Model()->PictureCount());
+    std::printf("memory: %.1f MB resident with the item shown, %.1f MB before it was loaded; "
+                "the rows' text is %.1f MB, so the rows take %.2f x their text\n",
+                residentShown / 1e6, residentBefore / 1e6, text / 1e6,
+                static_cast<double>(residentShown - residentBefore) / static_cast<double>(text));
+    list.ClearList();
+
+    // A huge item: the first screen at once, the rest between events.
+    if (huge > 0) {
+        const std::string hugePath = (dir / "Huge.fif").string();
+        CopyFileNoOverwrite(std::string(TALLOWBY_TEMPLATE_DIR) + kLibraryTemplateName, hugePath);
+        Fill(hugePath, huge);
+        CLibraryService hugeService(hugePath);
+        list.SetService(&hugeService);
+        double firstScreen = 1e30;
+        double longest = 0;
+        double whole = 1e30;
+        for (int i = 0; i < runs; ++i) {
+            list.ClearList();
+            app.processEvents();
+            double rest = 0;
+            double first = 0;
+            const double all = Seconds([&] {
+                first = Seconds([&] {
+                    list.LoadNodeLinks(kItem, -1);
+                    list.viewport()->repaint();
+                });
+                rest = LoadRest(list);
+            });
+            firstScreen = std::min(firstScreen, first);
+            longest = std::max(longest, rest);
+            whole = std::min(whole, all);
+        }
+        if (list.RowCount() != huge) {
+            std::fprintf(stderr, "the list holds %d rows, not %d\n", list.RowCount(), huge);
+            return 1;
+        }
+        std::printf("%d links in one item, best of %d runs\n", huge, runs);
+        std::printf("%-44s ours %8.1f ms   goal <= 50 ms %s\n", "first screen of rows, painted",
+                    firstScreen * 1000, firstScreen <= 0.05 ? "ok" : "OVER");
+        std::printf("%-44s ours %8.1f ms   (the window answers between slices; the longest "
+                    "wait for one was %.1f ms)\n",
+                    "every row listed", whole * 1000, longest * 1000);
+        list.ClearList();
+    }
     fs::remove_all(dir);
     return sink == 0 ? 1 : 0;
 }

@@ -102,6 +102,9 @@ bool CCommandRegistry::IsEnabled(int command, CommandScope scope) const {
 }
 
 bool CCommandRegistry::Execute(int command, CommandScope scope) {
+    if (m_before) {
+        m_before();
+    }
     if (!IsEnabled(command, scope)) {
         return false;
     }

@@ -187,6 +187,38 @@ CLibraryService::ForEachLinkOfItem(std::int32_t itemId,
     return WalkLinks(set, "loading an item's links", visit);
 }
 
+Outcome
+CLibraryService::ForEachFirstLinkOfItem(std::int32_t itemId, int limit,
+                                        const std::function<void(const FileInfoRecord&)>& visit,
+                                        int& count) const {
+    count = 0;
+    CFileInfoSet set(FillIds(kFirstLinksOfItem, {itemId, limit}));
+    return WalkLinks(set, "loading an item's links", [&](const FileInfoRecord& r) {
+        ++count;
+        visit(r);
+    });
+}
+
+Outcome CLibraryService::LastLinkOfItem(std::int32_t itemId, std::optional<LinkPlace>& last) const {
+    last.reset();
+    CFileInfoSet set(FillIds(kLastLinkOfItem, {itemId}));
+    return WalkLinks(set, "loading an item's links", [&](const FileInfoRecord& r) {
+        last = LinkPlace{r.nIndex, r.nId};
+    });
+}
+
+Outcome CLibraryService::ForEachLinkOfItemBetween(
+    std::int32_t itemId, LinkPlace after, LinkPlace upTo, int limit,
+    const std::function<void(const FileInfoRecord&)>& visit, int& count) const {
+    count = 0;
+    CFileInfoSet set(FillIds(kLinksOfItemBetween,
+                             {itemId, after.nIndex, after.nId, upTo.nIndex, upTo.nId, limit}));
+    return WalkLinks(set, "loading an item's links", [&](const FileInfoRecord& r) {
+        ++count;
+        visit(r);
+    });
+}
+
 Outcome CLibraryService::LoadItemLinks(std::int32_t itemId,
                                        std::vector<FileInfoRecord>& links) const {
     links.clear();

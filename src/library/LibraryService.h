@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +59,20 @@ public:
                               const std::function<void(const FileInfoRecord&)>& visit) const;
     // The links of an item in their stored order.
     Outcome LoadItemLinks(std::int32_t itemId, std::vector<FileInfoRecord>& links) const;
+
+    // An item's links a page at a time, in the order ForEachLinkOfItem gives, without
+    // holding the file between pages. Up to limit links from the first; count receives how many
+    // were visited.
+    Outcome ForEachFirstLinkOfItem(std::int32_t itemId, int limit,
+                                   const std::function<void(const FileInfoRecord&)>& visit,
+                                   int& count) const;
+    // The item's last link (nothing when it has none).
+    Outcome LastLinkOfItem(std::int32_t itemId, std::optional<LinkPlace>& last) const;
+    // Up to limit links after `after`, up to and including `upTo`.
+    Outcome ForEachLinkOfItemBetween(std::int32_t itemId, LinkPlace after, LinkPlace upTo,
+                                     int limit,
+                                     const std::function<void(const FileInfoRecord&)>& visit,
+                                     int& count) const;
 
     // Adds one link per file to an item, all in one transaction (see AddFilesToNode).
     // Safe to call from a worker thread, which works through a connection of its own.

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPainter>
@@ -16,6 +17,18 @@
 #include <QUrl>
 
 #include <algorithm>
+
+namespace {
+
+// Rows read before LoadNodeLinks returns: more than a screen holds.
+constexpr int kFirstPage = 256;
+// Rows read at a time while the rest arrives, and how long a slice between events lasts.
+constexpr int kSlicePage = 4096;
+constexpr qint64 kSliceMs = 12;
+// Rows read at a time when every row is needed now.
+constexpr int kFinishPage = 65536;
+
+} // namespace
 
 CLinkListCtrl::CLinkListCtrl(QWidget* parent)
     : CCellEditListCtrl(parent), m_model(new CLinkListModel(this)) {
@@ -56,28 +69,81 @@ CLinkListCtrl::CLinkListCtrl(QWidget* parent)
 }
 
 void CLinkListCtrl::ClearList() {
+    StopLoading();
     m_model->Clear();
+}
+
+void CLinkListCtrl::SetBusy(bool busy) {
+    if (busy) {
+        FinishLoading();
+    }
+    m_busy = busy;
+}
+
+void CLinkListCtrl::StopLoading() {
+    m_loading.reset();
+    ++m_loadTurn;
+}
+
+void CLinkListCtrl::ScheduleSlice() {
+    QTimer::singleShot(0, this, [this, turn = m_loadTurn] {
+        if (turn == m_loadTurn) {
+            ContinueLoading();
+        }
+    });
 }
 
 Outcome CLinkListCtrl::LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSelect) {
     if (m_busy) {
         return Outcome::Success();
     }
+    StopLoading();
     m_model->Clear();
     if (m_service == nullptr) {
         return Outcome::Failure(kStatusNotOpen, "no library");
     }
-    int wanted = -1;
-    m_model->BeginBulk();
-    int i = 0;
-    const Outcome outcome = m_service->ForEachLinkOfItem(itemId, [&](const FileInfoRecord& r) {
-        if (wanted < 0 && r.nId == nIdToSelect) {
-            wanted = i;
+    std::vector<LinkRowEntry> entries;
+    entries.reserve(kFirstPage);
+    LinkPlace after;
+    int count = 0;
+    Outcome outcome = m_service->ForEachFirstLinkOfItem(
+        itemId, kFirstPage,
+        [&](const FileInfoRecord& r) {
+            entries.push_back(LinkRowEntry::From(r));
+            after = {r.nIndex, r.nId};
+        },
+        count);
+    if (outcome.Ok() && count == kFirstPage) {
+        // Links added later come after this one and are shown by whoever adds them.
+        std::optional<LinkPlace> last;
+        outcome = m_service->LastLinkOfItem(itemId, last);
+        if (outcome.Ok() && last) {
+            m_loading = PendingLoad{itemId, after, *last};
         }
-        m_model->AppendBulk(r);
-        ++i;
-    });
-    m_model->EndBulk();
+    }
+    if (!outcome.Ok()) {
+        entries.clear();
+    }
+    m_model->AppendEntries(std::move(entries), false);
+    if (m_loading) {
+        ScheduleSlice();
+    }
+    int wanted = -1;
+    if (nIdToSelect >= 0) {
+        const auto find = [&] {
+            for (int row = 0; row < m_model->rowCount(); ++row) {
+                if (m_model->EntryOf(row).nId == nIdToSelect) {
+                    return row;
+                }
+            }
+            return -1;
+        };
+        wanted = find();
+        if (wanted < 0 && m_loading) {
+            FinishLoading();
+            wanted = find();
+        }
+    }
     if (m_model->rowCount() > 0) {
         // Only the selection is set; focus and scrolling stay as they are.
         const int row = wanted >= 0 ? wanted : 0;
@@ -87,11 +153,58 @@ Outcome CLinkListCtrl::LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSele
     return outcome;
 }
 
+void CLinkListCtrl::LoadPage(int limit) {
+    PendingLoad& load = *m_loading;
+    std::vector<LinkRowEntry> entries;
+    entries.reserve(static_cast<std::size_t>(limit));
+    int count = 0;
+    const Outcome outcome = m_service->ForEachLinkOfItemBetween(
+        load.itemId, load.after, load.upTo, limit,
+        [&](const FileInfoRecord& r) {
+            entries.push_back(LinkRowEntry::From(r));
+            load.after = {r.nIndex, r.nId};
+        },
+        count);
+    m_model->InsertAtEnd(std::move(entries));
+    if (!outcome.Ok()) {
+        StopLoading();
+        ShowFailure(this, QStringLiteral("The rest of the item's links could not be read."),
+                    outcome.message);
+        emit LoadingFinished();
+        return;
+    }
+    if (count < limit) {
+        StopLoading();
+        emit LoadingFinished();
+    }
+}
+
+void CLinkListCtrl::ContinueLoading() {
+    QElapsedTimer slice;
+    slice.start();
+    while (m_loading && slice.elapsed() < kSliceMs) {
+        LoadPage(kSlicePage);
+    }
+    if (m_loading) {
+        ScheduleSlice();
+    }
+}
+
+void CLinkListCtrl::FinishLoading() {
+    while (m_loading) {
+        LoadPage(kFinishPage);
+    }
+}
+
 void CLinkListCtrl::AppendLinkRow(const FileInfoRecord& record, int position) {
-    m_model->AppendRow(record, position);
+    // A row put after the rows read so far goes after the rows still to come.
+    const bool atEnd = position >= RowCount();
+    FinishLoading();
+    m_model->AppendRow(record, atEnd ? RowCount() : position);
 }
 
 void CLinkListCtrl::AppendLinkRows(const std::vector<FileInfoRecord>& records) {
+    FinishLoading();
     if (records.size() == 1) {
         m_model->AppendRow(records[0], m_model->rowCount());
         return;
@@ -107,6 +220,11 @@ void CLinkListCtrl::AppendLinkRows(const std::vector<FileInfoRecord>& records) {
 }
 
 Outcome CLinkListCtrl::AppendLinkRowsFrom(const LinkWalk& walk, bool replace) {
+    if (replace) {
+        StopLoading();
+    } else {
+        FinishLoading();
+    }
     std::vector<LinkRowEntry> entries;
     const Outcome outcome =
         walk([&entries](const FileInfoRecord& r) { entries.push_back(LinkRowEntry::From(r)); });
@@ -220,6 +338,7 @@ void CLinkListCtrl::contextMenuEvent(QContextMenuEvent* event) {
     emit ContextMenuRequested(event->globalPos());
 }
 void CLinkListCtrl::SortByColumn(int column) {
+    FinishLoading();
     m_model->Sort(column, m_ascending);
     m_ascending = !m_ascending;
 }

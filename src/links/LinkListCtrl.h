@@ -5,16 +5,17 @@
 
 #include "links/CellEditListCtrl.h"
 
+#include "store/Records.h"
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 class CLibraryService;
 class CLinkListModel;
 class QUrl;
-
-struct FileInfoRecord;
 
 // The list of the links of one item (or of search results), filling the main view.
 // Columns: type picture, Title, Size, Modified, Author, Directory (the full path), Key Words.
@@ -29,7 +30,14 @@ public:
     // Shows the links of an item in their stored order and selects the link nIdToSelect,
     // or the first row (-1: no particular link). Does nothing while the list is busy.
     // A library that cannot be read leaves the list empty; the outcome says why.
+    // The first page of rows is there on return; an item with more goes on loading in
+    // slices between events (IsLoading), unless nIdToSelect is not on that page.
     Outcome LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSelect);
+    // Whether rows of the item are still to come.
+    bool IsLoading() const { return m_loading.has_value(); }
+    // Reads every row still to come, now. Whatever needs all the rows or changes the
+    // item's links (a command, sorting, an added link) calls it first.
+    void FinishLoading();
     void AppendLinkRow(const FileInfoRecord& record, int position);
     void RefreshLinkRow(const FileInfoRecord& record, int position);
     // Appends many rows at once, at the end of the list.
@@ -45,7 +53,7 @@ public:
     Outcome AppendLinkRowsFrom(const LinkWalk& walk, bool replace);
 
     bool IsBusy() const { return m_busy; }
-    void SetBusy(bool busy) { m_busy = busy; }
+    void SetBusy(bool busy);
     // Keeps the tree from reloading the list while an operation works on its rows.
     class BusyScope {
     public:
@@ -88,6 +96,8 @@ public:
 signals:
     // The selection, the rows or a flag the command rules read has changed.
     void StateChanged();
+    // The last rows of an item have arrived.
+    void LoadingFinished();
     // A row was double-clicked: its file should open.
     void OpenRequested(const std::string& path);
     void ContextMenuRequested(const QPoint& globalPos);
@@ -108,8 +118,23 @@ protected:
 
 private:
     void OpenRow(const QModelIndex& index);
+    // Ends a load without reading the rest: the rows are about to go.
+    void StopLoading();
+    // Reads up to limit rows after those read; the load ends with a short page.
+    void LoadPage(int limit);
+    void ContinueLoading();
+    // The next slice, after the events waiting now.
+    void ScheduleSlice();
 
+    struct PendingLoad {
+        std::int32_t itemId;
+        LinkPlace after; // the last link read
+        LinkPlace upTo;  // the item's last link when the load began
+    };
     CLinkListModel* m_model;
+    std::optional<PendingLoad> m_loading;
+    // Counts the loads begun and ended: a slice scheduled for an earlier one does nothing.
+    std::uint64_t m_loadTurn = 0;
     CLibraryService* m_service = nullptr;
     bool m_busy = false;
     bool m_cutPending = false;

@@ -203,6 +203,19 @@ void CLinkListModel::EndBulk() {
     endResetModel();
 }
 
+void CLinkListModel::InsertAtEnd(std::vector<LinkRowEntry>&& entries) {
+    if (entries.empty()) {
+        return;
+    }
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(entries.size()) - 1);
+    m_rows.reserve(m_rows.size() + entries.size());
+    for (LinkRowEntry& e : entries) {
+        m_rows.push_back(Row{m_table.Append(std::move(e)), nullptr});
+    }
+    endInsertRows();
+}
+
 void CLinkListModel::Sort(int column, bool ascending) {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();

@@ -47,6 +47,9 @@ public:
     // (the row table keeps their entries). Nothing happens when nothing changes.
     void AppendEntries(std::vector<LinkRowEntry>&& entries, bool dropListed);
     void EndBulk();
+    // Adds entries after the last row as inserted rows: the selection, the current row and
+    // the scroll position stay.
+    void InsertAtEnd(std::vector<LinkRowEntry>&& entries);
 
     std::size_t KeyOf(int row) const { return m_rows[static_cast<std::size_t>(row)].key; }
     const LinkRowEntry& EntryOf(int row) const { return m_table[KeyOf(row)]; }

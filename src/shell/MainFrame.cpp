@@ -413,6 +413,8 @@ bool CMainFrame::Execute(int command) {
 void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
     m_pLinkList = list;
     list->SetService(m_service);
+    // A command sees every row of the item shown, never a list half filled.
+    m_commands->SetBeforeCommand([list] { list->FinishLoading(); });
     const auto selectedItem = [this]() -> std::optional<std::int32_t> {
         if (m_pClassTree->SelectedNodeKind() != NodeKind::Item) {
             return std::nullopt;

@@ -34,6 +34,12 @@ struct FileInfoRecord {
     std::int32_t nIndex = 0;
 };
 
+// A link's place in its item's stored order: by nIndex, ties by id.
+struct LinkPlace {
+    std::int32_t nIndex = 0;
+    std::int32_t nId = 0;
+};
+
 // A bookmark on one link.
 struct BookRecord {
     static constexpr std::size_t kTitleWidth = 251;

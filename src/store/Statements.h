@@ -25,6 +25,16 @@ inline constexpr const char* kLinkByBoundId = "SELECT * FROM FileInfo WHERE nId=
 inline constexpr const char* kLinksOfItemInOrder =
     "SELECT * FROM FileInfo WHERE nClassId=%d ORDER BY nIndex";
 inline constexpr const char* kLinksOfItem = "SELECT * FROM FileInfo WHERE nClassId=%d";
+// An item's links a page at a time, in the stored order with ties in id order (the order
+// the item index gives): the first page, the last link, and the page after a link up to
+// and including another.
+inline constexpr const char* kFirstLinksOfItem =
+    "SELECT * FROM FileInfo WHERE nClassId=%d ORDER BY nIndex, nId LIMIT %d";
+inline constexpr const char* kLastLinkOfItem =
+    "SELECT * FROM FileInfo WHERE nClassId=%d ORDER BY nIndex DESC, nId DESC LIMIT 1";
+inline constexpr const char* kLinksOfItemBetween =
+    "SELECT * FROM FileInfo WHERE nClassId=%d AND (nIndex, nId) > (%d, %d) "
+    "AND (nIndex, nId) <= (%d, %d) ORDER BY nIndex, nId LIMIT %d";
 inline constexpr const char* kTwoLinksById = "SELECT* FROM FileInfo WHERE (nId=%d) OR (nId=%d)";
 inline constexpr const char* kBookmarkById = "SELECT * FROM Book WHERE nId=%d";
 

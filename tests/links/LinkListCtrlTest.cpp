@@ -7,6 +7,7 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandRegistry.h"
 #include "gui/GuiFixture.h"
+#include "library/LibraryService.h"
 #include "links/LinkCommandRules.h"
 #include "links/LinkListCtrl.h"
 #include "links/LinkListModel.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QUrl>
 
@@ -35,6 +37,29 @@ void ClickHeader(CLinkListCtrl* list, int column) {
     const QPoint at(head->sectionViewportPosition(column) + head->sectionSize(column) / 2,
                     head->height() / 2);
     QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The ids of an item's links in their stored order, ties by id, as the file gives them.
+std::vector<std::int32_t> IdsInOrder(const std::string& library, int item) {
+    std::vector<std::int32_t> ids;
+    CLibraryService service(library);
+    service.ForEachLinkOfItem(item, [&](const FileInfoRecord& r) { ids.push_back(r.nId); });
+    return ids;
+}
+
+std::vector<std::int32_t> ListedIds(CLinkListCtrl* list) {
+    std::vector<std::int32_t> ids;
+    for (int r = 0; r < list->RowCount(); ++r) {
+        ids.push_back(list->LinkIdOf(r));
+    }
+    return ids;
+}
+
+void WaitForLoad(CLinkListCtrl* list) {
+    if (list->IsLoading()) {
+        QSignalSpy finished(list, &CLinkListCtrl::LoadingFinished);
+        QVERIFY(finished.wait(120000));
+    }
 }
 
 } // namespace
@@ -298,6 +323,86 @@ private slots:
         // Never narrower than the given widths.
         CLinkListCtrl plain;
         QVERIFY(plain.columnWidth(CLinkListModel::kSize) >= 60);
+    }
+
+    void aHugeItemShowsItsFirstPageAtOnceAndTheRestBetweenEvents() {
+        TempDir dir;
+        const std::string lib = dir / "FileInfo.fif";
+        CopyTemplate("FileInfo1.fif", lib);
+        // A million links of item 5 in reverse id order with three to a place (ties go by
+        // id), and every tenth link of another item among them.
+        ExecSql(lib, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                     "WHERE i < 1100000) INSERT INTO FileInfo (nId, nClassId, nIndex, chExt, "
+                     "chTitle, chPath) SELECT i, CASE WHEN i % 11 = 0 THEN 6 ELSE 5 END, "
+                     "(2000000 - i) / 3, 'txt', 'link ' || i, '/d/' || i || '.txt' FROM n");
+        const std::vector<std::int32_t> expected = IdsInOrder(lib, 5);
+        QCOMPARE(expected.size(), size_t(1000000));
+
+        CLibraryService service(lib);
+        CLinkListCtrl list;
+        list.SetService(&service);
+        list.resize(800, 600);
+        list.show();
+        QVERIFY(list.LoadNodeLinks(5, -1).Ok());
+        QVERIFY(list.IsLoading());
+        QVERIFY(list.RowCount() > 0 && list.RowCount() < 1000);
+        const std::vector<std::int32_t> first = ListedIds(&list);
+        QVERIFY(std::equal(first.begin(), first.end(), expected.begin()));
+        QCOMPARE(list.SelectedRows(), std::vector<int>{0});
+
+        WaitForLoad(&list);
+        QVERIFY(!list.IsLoading());
+        QCOMPARE(list.RowCount(), 1000000);
+        QVERIFY(ListedIds(&list) == expected);
+        QCOMPARE(list.Model()->Table().Size(), size_t(1000000));
+        QCOMPARE(list.Model()->KeyOf(999999), size_t(999999));
+        QCOMPARE(list.SelectedRows(), std::vector<int>{0}); // kept while rows arrived
+    }
+
+    void whatNeedsEveryRowWaitsForTheLoad() {
+        Fixture f;
+        const std::string lib = f.folder / "FileInfo.fif";
+        std::vector<FileInfoRecord> links;
+        for (int i = 0; i < 1000; ++i) {
+            links.push_back(MakeLink(20, "l" + std::to_string(i), "/d/f.txt"));
+        }
+        const auto ids = StoreLinks(lib, links);
+        StoreLinks(lib, {MakeLink(21, "other", "/d/o.txt")});
+        CMainFrame& frame = f.Open();
+        CLinkListCtrl* list = frame.m_pLinkList;
+
+        // A command runs on every row.
+        list->LoadNodeLinks(20, -1);
+        QVERIFY(list->IsLoading());
+        frame.Execute(ID_VIEW_STATUS_BAR);
+        QVERIFY(!list->IsLoading());
+        QVERIFY(ListedIds(list) == ids);
+
+        // A link added meanwhile is listed once, after the rest.
+        list->LoadNodeLinks(20, -1);
+        const auto added = StoreLinks(lib, {MakeLink(20, "new", "/d/n.txt")});
+        FileInfoRecord record = MakeLink(20, "new", "/d/n.txt");
+        record.nId = added[0];
+        list->AppendLinkRow(record, list->RowCount());
+        std::vector<std::int32_t> all = ids;
+        all.push_back(added[0]);
+        QVERIFY(ListedIds(list) == all);
+        WaitForLoad(list);
+        QVERIFY(ListedIds(list) == all);
+
+        // A jump to a link beyond the first page selects it; a sort orders every row.
+        list->LoadNodeLinks(20, ids[900]);
+        QCOMPARE(list->SelectedRows(), std::vector<int>{900});
+        list->LoadNodeLinks(20, -1);
+        list->SortByColumn(CLinkListModel::kTitle);
+        QCOMPARE(list->RowCount(), 1001);
+        QCOMPARE(list->model()->index(1000, 1).data().toString(), QStringLiteral("new"));
+
+        // Another item replaces a load under way.
+        list->LoadNodeLinks(20, -1);
+        list->LoadNodeLinks(21, -1);
+        QTest::qWait(50);
+        QCOMPARE(Column(list, 1), QStringList{"other"});
     }
 
     void doubleClickOpensThroughTheDesktopShell() {

@@ -60,8 +60,6 @@ void Fill(const std::string& path, int count) {
     batch.Commit();
 }
 
-} // namespace
-
 // Resident memory of this process, in bytes.
 std::size_t ResidentBytes() {
     std::FILE* f = std::fopen("/proc/self/statm", "r");
@@ -92,8 +90,7 @@ std::size_t TextBytes(const CLinkListCtrl& list) {
 double LoadRest(CLinkListCtrl& list) {
     double longest = 0;
     while (list.IsLoading()) {
-        longest = std::max(
-            longest, Seconds([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 1000); }));
+        longest = std::max(longest, Seconds([] { QCoreApplication::processEvents(); }));
     }
     return longest;
 }
@@ -120,10 +117,17 @@ int main(int argc, char** argv) {
     list.SetService(&service);
     const std::size_t residentBefore = ResidentBytes();
     double ours = 1e30;
+    double atOnce = 1e30;
     double bare = 1e30;
     size_t sink = 0;
     for (int i = 0; i < runs; ++i) {
         list.ClearList();
+        atOnce = std::min(atOnce, Seconds([&] {
+                              list.LoadNodeLinks(kItem, -1);
+                              list.FinishLoading();
+                          }));
+        list.ClearList();
+        app.processEvents();
         ours = std::min(ours, Seconds([&] {
                             list.LoadNodeLinks(kItem, -1);
                             LoadRest(list);
@@ -142,6 +146,9 @@ int main(int argc, char** argv) {
     std::printf("%-44s ours %8.1f ms   bare %8.1f ms   ratio %.2f (goal <= 1.1) %s\n",
                 "open an item, until every row is listed", ours * 1000, bare * 1000, ours / bare,
                 ours / bare <= 1.1 ? "ok" : "OVER");
+    std::printf("%-44s ours %8.1f ms   bare %8.1f ms   ratio %.2f (goal <= 1.1) %s\n",
+                "the same, every row at once (as a command)", atOnce * 1000, bare * 1000,
+                atOnce / bare, atOnce / bare <= 1.1 ? "ok" : "OVER");
     std::printf("file-type pictures made after showing the list: %zu\n",
                 list.Model()->PictureCount());
     std::printf("memory: %.1f MB resident with the item shown, %.1f MB before it was loaded; "

@@ -155,28 +155,29 @@ Outcome CLinkListCtrl::LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSele
 
 void CLinkListCtrl::LoadPage(int limit) {
     PendingLoad& load = *m_loading;
-    std::vector<LinkRowEntry> entries;
-    entries.reserve(static_cast<std::size_t>(limit));
     int count = 0;
     const Outcome outcome = m_service->ForEachLinkOfItemBetween(
         load.itemId, load.after, load.upTo, limit,
         [&](const FileInfoRecord& r) {
-            entries.push_back(LinkRowEntry::From(r));
+            m_model->AppendUnlisted(r);
             load.after = {r.nIndex, r.nId};
         },
         count);
-    m_model->InsertAtEnd(std::move(entries));
-    if (!outcome.Ok()) {
-        StopLoading();
-        ShowFailure(this, QStringLiteral("The rest of the item's links could not be read."),
-                    outcome.message);
-        emit LoadingFinished();
+    // The view lays out all its rows after every insertion: the rows read are listed in
+    // steps that double the rows listed.
+    const bool ended = !outcome.Ok() || count < limit;
+    if (ended || m_model->UnlistedCount() >= static_cast<std::size_t>(RowCount())) {
+        m_model->ListUnlisted();
+    }
+    if (!ended) {
         return;
     }
-    if (count < limit) {
-        StopLoading();
-        emit LoadingFinished();
+    StopLoading();
+    if (!outcome.Ok()) {
+        ShowFailure(this, QStringLiteral("The rest of the item's links could not be read."),
+                    outcome.message);
     }
+    emit LoadingFinished();
 }
 
 void CLinkListCtrl::ContinueLoading() {

@@ -115,13 +115,16 @@ void CLinkListModel::Clear() {
     beginResetModel();
     m_rows.clear();
     m_table.Clear();
+    m_listedEntries = 0;
     endResetModel();
 }
 
 void CLinkListModel::AppendRow(const FileInfoRecord& record, int position) {
+    ListUnlisted();
     position = std::clamp(position, 0, rowCount());
     beginInsertRows({}, position, position);
     const std::size_t key = m_table.Append(LinkRowEntry::From(record));
+    m_listedEntries = m_table.Size();
     m_rows.insert(m_rows.begin() + position, Row{key, nullptr});
     endInsertRows();
 }
@@ -136,6 +139,7 @@ void CLinkListModel::RefreshRow(const FileInfoRecord& record, int position) {
 }
 
 void CLinkListModel::AppendEntries(std::vector<LinkRowEntry>&& entries, bool dropListed) {
+    ListUnlisted();
     if (entries.empty() && (!dropListed || m_rows.empty())) {
         return;
     }
@@ -147,6 +151,7 @@ void CLinkListModel::AppendEntries(std::vector<LinkRowEntry>&& entries, bool dro
     for (LinkRowEntry& e : entries) {
         m_rows.push_back(Row{m_table.Append(std::move(e)), nullptr});
     }
+    m_listedEntries = m_table.Size();
     endResetModel();
 }
 
@@ -192,6 +197,7 @@ void CLinkListModel::RemoveRow(int position) {
 }
 
 void CLinkListModel::BeginBulk() {
+    ListUnlisted();
     beginResetModel();
 }
 
@@ -200,19 +206,26 @@ void CLinkListModel::AppendBulk(const FileInfoRecord& record) {
 }
 
 void CLinkListModel::EndBulk() {
+    m_listedEntries = m_table.Size();
     endResetModel();
 }
 
-void CLinkListModel::InsertAtEnd(std::vector<LinkRowEntry>&& entries) {
-    if (entries.empty()) {
+void CLinkListModel::AppendUnlisted(const FileInfoRecord& record) {
+    m_table.Append(LinkRowEntry::From(record));
+}
+
+void CLinkListModel::ListUnlisted() {
+    const std::size_t unlisted = UnlistedCount();
+    if (unlisted == 0) {
         return;
     }
     const int first = rowCount();
-    beginInsertRows({}, first, first + static_cast<int>(entries.size()) - 1);
-    m_rows.reserve(m_rows.size() + entries.size());
-    for (LinkRowEntry& e : entries) {
-        m_rows.push_back(Row{m_table.Append(std::move(e)), nullptr});
+    beginInsertRows({}, first, first + static_cast<int>(unlisted) - 1);
+    m_rows.reserve(m_rows.size() + unlisted);
+    for (std::size_t key = m_listedEntries; key < m_table.Size(); ++key) {
+        m_rows.push_back(Row{key, nullptr});
     }
+    m_listedEntries = m_table.Size();
     endInsertRows();
 }
 
@@ -247,7 +260,8 @@ void CLinkListModel::Sort(int column, bool ascending) {
 Qt::ItemFlags CLinkListModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     if (index.isValid()) {
-        f |= Qt::ItemIsDragEnabled;
+        // A flat list: the view need not ask each row for children when it lays them out.
+        f |= Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
     }
     return f;
 }

@@ -47,9 +47,13 @@ public:
     // (the row table keeps their entries). Nothing happens when nothing changes.
     void AppendEntries(std::vector<LinkRowEntry>&& entries, bool dropListed);
     void EndBulk();
-    // Adds entries after the last row as inserted rows: the selection, the current row and
-    // the scroll position stay.
-    void InsertAtEnd(std::vector<LinkRowEntry>&& entries);
+    // Rows arriving in steps: an entry is put into the row table as it is read, and the
+    // entries not yet listed become rows after the last one with ListUnlisted, as inserted
+    // rows (the selection, the current row and the scroll position stay). Any other change
+    // of the rows lists them first.
+    void AppendUnlisted(const FileInfoRecord& record);
+    std::size_t UnlistedCount() const { return m_table.Size() - m_listedEntries; }
+    void ListUnlisted();
 
     std::size_t KeyOf(int row) const { return m_rows[static_cast<std::size_t>(row)].key; }
     const LinkRowEntry& EntryOf(int row) const { return m_table[KeyOf(row)]; }
@@ -75,6 +79,7 @@ private:
 
     LinkRowTable m_table;
     std::vector<Row> m_rows;
+    std::size_t m_listedEntries = 0; // entries of the table that have rows or had them
     mutable std::unordered_map<std::string, QIcon> m_icons; // by lower-case extension
 };
 

@@ -17,7 +17,7 @@ std::size_t LinkRowTable::Append(LinkRowEntry entry) {
 }
 
 void LinkRowTable::Clear() {
-    std::vector<LinkRowEntry>().swap(m_entries);
+    std::deque<LinkRowEntry>().swap(m_entries);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,11 @@ public:
     const LinkRowEntry& operator[](std::size_t key) const { return m_entries[key]; }
     std::size_t Size() const { return m_entries.size(); }
     void Clear();
-    void Reserve(std::size_t n) { m_entries.reserve(n); }
 
 private:
-    std::vector<LinkRowEntry> m_entries;
+    // Grows in blocks: entries are never moved, so a table of a million rows grows
+    // without copying what it holds.
+    std::deque<LinkRowEntry> m_entries;
 };
 
 // Three-way comparison of two entries for sorting by a list column: 0 extension, 1 title,

@@ -78,7 +78,7 @@ std::size_t ResidentBytes() {
 std::size_t TextBytes(const CLinkListCtrl& list) {
     std::size_t bytes = 0;
     for (int row = 0; row < list.RowCount(); ++row) {
-        const LinkRowEntry& e = list.Model()->EntryOf(row);
+        const LinkRowView e = list.Model()->EntryOf(row);
         bytes += e.chExt.size() + e.chTitle.size() + e.chAuthor.size() + e.chPath.size() +
                  e.chKey.size();
     }

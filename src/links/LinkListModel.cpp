@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <cctype>
 
-std::string TypeKeyOfPath(const std::string& path) {
+std::string TypeKeyOfPath(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos || dot <= start) {
         return {};
     }
-    std::string ext = path.substr(dot + 1);
+    std::string ext(path.substr(dot + 1));
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
@@ -30,12 +30,20 @@ int CLinkListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kColumnCount;
 }
 
-const LinkRowEntry& CLinkListModel::Shown(int row) const {
+LinkRowView CLinkListModel::Shown(int row) const {
     const Row& r = m_rows[static_cast<std::size_t>(row)];
-    return r.shown ? *r.shown : m_table[r.key];
+    return r.shown ? LinkRowView::Of(*r.shown) : m_table[r.key];
 }
 
-QIcon CLinkListModel::IconFor(const std::string& path) const {
+namespace {
+
+QString Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+QIcon CLinkListModel::IconFor(std::string_view path) const {
     const std::string type = TypeKeyOfPath(path);
     const auto it = m_icons.find(type);
     if (it != m_icons.end()) {
@@ -63,21 +71,21 @@ QVariant CLinkListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
-    const LinkRowEntry& e = Shown(index.row());
+    const LinkRowView e = Shown(index.row());
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
         case kTitle:
-            return QString::fromStdString(e.chTitle);
+            return Text(e.chTitle);
         case kSize:
             return QString::fromStdString(FormatSizeKb(e.nDataSize));
         case kModified:
             return FormatLinkDate(e.nDate);
         case kAuthor:
-            return QString::fromStdString(e.chAuthor);
+            return Text(e.chAuthor);
         case kDirectory:
-            return QString::fromStdString(e.chPath);
+            return Text(e.chPath);
         case kKeyWords:
-            return QString::fromStdString(e.chKey);
+            return Text(e.chKey);
         default:
             return {};
         }
@@ -123,7 +131,7 @@ void CLinkListModel::AppendRow(const FileInfoRecord& record, int position) {
     ListUnlisted();
     position = std::clamp(position, 0, rowCount());
     beginInsertRows({}, position, position);
-    const std::size_t key = m_table.Append(LinkRowEntry::From(record));
+    const std::size_t key = m_table.Append(record);
     m_listedEntries = m_table.Size();
     m_rows.insert(m_rows.begin() + position, Row{key, nullptr});
     endInsertRows();
@@ -149,7 +157,7 @@ void CLinkListModel::AppendEntries(std::vector<LinkRowEntry>&& entries, bool dro
     }
     m_rows.reserve(m_rows.size() + entries.size());
     for (LinkRowEntry& e : entries) {
-        m_rows.push_back(Row{m_table.Append(std::move(e)), nullptr});
+        m_rows.push_back(Row{m_table.Append(e), nullptr});
     }
     m_listedEntries = m_table.Size();
     endResetModel();
@@ -202,7 +210,7 @@ void CLinkListModel::BeginBulk() {
 }
 
 void CLinkListModel::AppendBulk(const FileInfoRecord& record) {
-    m_rows.push_back(Row{m_table.Append(LinkRowEntry::From(record)), nullptr});
+    m_rows.push_back(Row{m_table.Append(record), nullptr});
 }
 
 void CLinkListModel::EndBulk() {
@@ -211,7 +219,7 @@ void CLinkListModel::EndBulk() {
 }
 
 void CLinkListModel::AppendUnlisted(const FileInfoRecord& record) {
-    m_table.Append(LinkRowEntry::From(record));
+    m_table.Append(record);
 }
 
 void CLinkListModel::ListUnlisted() {

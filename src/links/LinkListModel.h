@@ -56,12 +56,12 @@ public:
     void ListUnlisted();
 
     std::size_t KeyOf(int row) const { return m_rows[static_cast<std::size_t>(row)].key; }
-    const LinkRowEntry& EntryOf(int row) const { return m_table[KeyOf(row)]; }
+    LinkRowView EntryOf(int row) const { return m_table[KeyOf(row)]; }
     const LinkRowTable& Table() const { return m_table; }
     // The full path shown in the "Directory" column.
-    const std::string& PathOf(int row) const { return Shown(row).chPath; }
+    std::string PathOf(int row) const { return std::string(Shown(row).chPath); }
     // The title shown in the "Title" column.
-    const std::string& TitleOf(int row) const { return Shown(row).chTitle; }
+    std::string TitleOf(int row) const { return std::string(Shown(row).chTitle); }
 
     // How many file-type pictures the model holds: one per type shown so far.
     std::size_t PictureCount() const { return m_icons.size(); }
@@ -74,8 +74,8 @@ private:
         std::size_t key;
         std::unique_ptr<LinkRowEntry> shown; // texts given by RefreshRow, if any
     };
-    const LinkRowEntry& Shown(int row) const;
-    QIcon IconFor(const std::string& path) const;
+    LinkRowView Shown(int row) const;
+    QIcon IconFor(std::string_view path) const;
 
     LinkRowTable m_table;
     std::vector<Row> m_rows;
@@ -84,4 +84,4 @@ private:
 };
 
 // The extension of the file name in a path, lower case; empty when it has none.
-std::string TypeKeyOfPath(const std::string& path);
+std::string TypeKeyOfPath(std::string_view path);

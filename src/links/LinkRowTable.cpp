@@ -6,18 +6,88 @@
 #include <QTime>
 
 #include <cmath>
+#include <cstring>
 
 LinkRowEntry LinkRowEntry::From(const FileInfoRecord& r) {
     return {r.chExt, r.chTitle, r.nDataSize, r.nDate, r.chAuthor, r.chPath, r.chKey, r.nId};
 }
 
-std::size_t LinkRowTable::Append(LinkRowEntry entry) {
-    m_entries.push_back(std::move(entry));
+LinkRowView LinkRowView::Of(const LinkRowEntry& e) {
+    return {e.chExt, e.chTitle, e.nDataSize, e.nDate, e.chAuthor, e.chPath, e.chKey, e.nId};
+}
+
+namespace {
+
+// Texts are kept in blocks of this size; a text longer than a quarter of it gets a block
+// of its own, so that little of a block is left unused.
+constexpr std::size_t kBlockBytes = 256 * 1024;
+
+} // namespace
+
+LinkRowTable::LinkRowTable() = default;
+LinkRowTable::~LinkRowTable() = default;
+
+char* LinkRowTable::Room(std::size_t bytes) {
+    if (bytes > kBlockBytes / 4) {
+        m_blocks.push_back(std::make_unique<char[]>(bytes));
+        return m_blocks.back().get();
+    }
+    if (bytes > m_left) {
+        m_blocks.push_back(std::make_unique<char[]>(kBlockBytes));
+        m_next = m_blocks.back().get();
+        m_left = kBlockBytes;
+    }
+    char* at = m_next;
+    m_next += bytes;
+    m_left -= bytes;
+    return at;
+}
+
+std::size_t LinkRowTable::AppendTexts(const std::string_view (&texts)[5], std::int64_t size,
+                                      double date, std::int32_t id) {
+    std::size_t total = 0;
+    for (const std::string_view& t : texts) {
+        total += t.size();
+    }
+    Packed packed{nullptr, {}, id, size, date};
+    char* at = total == 0 ? nullptr : Room(total);
+    packed.text = at;
+    std::uint32_t end = 0;
+    for (int k = 0; k < 5; ++k) {
+        if (!texts[k].empty()) {
+            std::memcpy(at + end, texts[k].data(), texts[k].size());
+        }
+        end += static_cast<std::uint32_t>(texts[k].size());
+        packed.ends[k] = end;
+    }
+    m_entries.push_back(packed);
     return m_entries.size() - 1;
 }
 
+std::size_t LinkRowTable::Append(const LinkRowEntry& e) {
+    const std::string_view texts[5] = {e.chExt, e.chTitle, e.chAuthor, e.chPath, e.chKey};
+    return AppendTexts(texts, e.nDataSize, e.nDate, e.nId);
+}
+
+std::size_t LinkRowTable::Append(const FileInfoRecord& r) {
+    const std::string_view texts[5] = {r.chExt, r.chTitle, r.chAuthor, r.chPath, r.chKey};
+    return AppendTexts(texts, r.nDataSize, r.nDate, r.nId);
+}
+
+LinkRowView LinkRowTable::operator[](std::size_t key) const {
+    const Packed& p = m_entries[key];
+    const auto text = [&p](int k) {
+        const std::uint32_t begin = k == 0 ? 0 : p.ends[k - 1];
+        return std::string_view(p.text == nullptr ? "" : p.text + begin, p.ends[k] - begin);
+    };
+    return {text(0), text(1), p.nDataSize, p.nDate, text(2), text(3), text(4), p.nId};
+}
+
 void LinkRowTable::Clear() {
-    std::deque<LinkRowEntry>().swap(m_entries);
+    std::deque<Packed>().swap(m_entries);
+    m_blocks.clear();
+    m_next = nullptr;
+    m_left = 0;
 }
 
 namespace {
@@ -32,7 +102,7 @@ template <typename T> int CompareValues(T a, T b) {
 
 } // namespace
 
-int CompareEntries(const LinkRowEntry& a, const LinkRowEntry& b, int column) {
+int CompareEntries(const LinkRowView& a, const LinkRowView& b, int column) {
     switch (column) {
     case 0:
         return Three(a.chExt.compare(b.chExt));

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What the link list remembers of each row it inserted: the link's fields as they were at
@@ -25,24 +27,60 @@ struct LinkRowEntry {
     static LinkRowEntry From(const FileInfoRecord& r);
 };
 
+// An entry as read from the table or from a LinkRowEntry: the texts are the holder's, and
+// valid while it keeps them.
+struct LinkRowView {
+    std::string_view chExt;
+    std::string_view chTitle;
+    std::int64_t nDataSize = 0;
+    double nDate = 0;
+    std::string_view chAuthor;
+    std::string_view chPath;
+    std::string_view chKey;
+    std::int32_t nId = 0;
+
+    static LinkRowView Of(const LinkRowEntry& e);
+};
+
+// The entries are packed: the five texts of an entry lie end to end in large shared blocks,
+// and the entry keeps where they start and end, so that a row costs its text and a few
+// words. Entries never move once appended.
 class LinkRowTable {
 public:
+    LinkRowTable();
+    ~LinkRowTable();
+    LinkRowTable(const LinkRowTable&) = delete;
+    LinkRowTable& operator=(const LinkRowTable&) = delete;
+
     // Appends an entry and returns its key.
-    std::size_t Append(LinkRowEntry entry);
-    const LinkRowEntry& operator[](std::size_t key) const { return m_entries[key]; }
+    std::size_t Append(const LinkRowEntry& entry);
+    std::size_t Append(const FileInfoRecord& record);
+    LinkRowView operator[](std::size_t key) const;
     std::size_t Size() const { return m_entries.size(); }
     void Clear();
 
 private:
-    // Grows in blocks: entries are never moved, so a table of a million rows grows
-    // without copying what it holds.
-    std::deque<LinkRowEntry> m_entries;
+    struct Packed {
+        const char* text;
+        std::uint32_t ends[5]; // where ext, title, author, path and key words end
+        std::int32_t nId;
+        std::int64_t nDataSize;
+        double nDate;
+    };
+    std::size_t AppendTexts(const std::string_view (&texts)[5], std::int64_t size, double date,
+                            std::int32_t id);
+    char* Room(std::size_t bytes);
+
+    std::deque<Packed> m_entries;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_next = nullptr;
+    std::size_t m_left = 0;
 };
 
 // Three-way comparison of two entries for sorting by a list column: 0 extension, 1 title,
 // 2 size, 3 date, 4 author, 5 full path, 6 key words. Texts compare byte by byte, so
 // letter case counts.
-int CompareEntries(const LinkRowEntry& a, const LinkRowEntry& b, int column);
+int CompareEntries(const LinkRowView& a, const LinkRowView& b, int column);
 
 // The Size column: bytes / 1024 + 1, digits grouped by ",", then " KB".
 std::string FormatSizeKb(std::int64_t bytes);

@@ -123,7 +123,7 @@ private slots:
         list->RefreshLinkRow(shown, 0);
         QCOMPARE(Column(list, 1).first(), QStringLiteral("shown"));
         QCOMPARE(model->KeyOf(0), size_t(0));
-        QCOMPARE(model->EntryOf(0).chTitle, std::string("a"));
+        QCOMPARE(std::string(model->EntryOf(0).chTitle), std::string("a"));
 
         list->LoadNodeLinks(20, -1); // a load starts the table afresh
         QCOMPARE(model->Table().Size(), size_t(3));

@@ -4,6 +4,9 @@
 
 #include <QLocale>
 
+#include <string>
+#include <vector>
+
 TEST(LinkRowTable, SizesInKilobytes) {
     struct Case {
         std::int64_t bytes;
@@ -27,14 +30,16 @@ TEST(LinkRowTable, SizesInKilobytes) {
 TEST(LinkRowTable, CompareByColumn) {
     LinkRowEntry a{"pdf", "Beta", 10, 45000.5, "ann", "/b/x.pdf", "k1", 1};
     LinkRowEntry b{"doc", "alpha", 20, 45000.25, "Bob", "/a/y.doc", "k2", 2};
-    EXPECT_GT(CompareEntries(a, b, 0), 0); // extension
-    EXPECT_LT(CompareEntries(a, b, 1), 0); // "Beta" < "alpha": letter case counts
-    EXPECT_LT(CompareEntries(a, b, 2), 0); // size
-    EXPECT_GT(CompareEntries(a, b, 3), 0); // date
-    EXPECT_GT(CompareEntries(a, b, 4), 0); // "ann" > "Bob"
-    EXPECT_GT(CompareEntries(a, b, 5), 0); // full path
-    EXPECT_LT(CompareEntries(a, b, 6), 0);
-    EXPECT_EQ(CompareEntries(a, a, 3), 0);
+    const LinkRowView va = LinkRowView::Of(a);
+    const LinkRowView vb = LinkRowView::Of(b);
+    EXPECT_GT(CompareEntries(va, vb, 0), 0); // extension
+    EXPECT_LT(CompareEntries(va, vb, 1), 0); // "Beta" < "alpha": letter case counts
+    EXPECT_LT(CompareEntries(va, vb, 2), 0); // size
+    EXPECT_GT(CompareEntries(va, vb, 3), 0); // date
+    EXPECT_GT(CompareEntries(va, vb, 4), 0); // "ann" > "Bob"
+    EXPECT_GT(CompareEntries(va, vb, 5), 0); // full path
+    EXPECT_LT(CompareEntries(va, vb, 6), 0);
+    EXPECT_EQ(CompareEntries(va, va, 3), 0);
 }
 
 TEST(LinkRowTable, DatesInTheUsersLocale) {
@@ -47,4 +52,54 @@ TEST(LinkRowTable, DatesInTheUsersLocale) {
               QStringLiteral("3/15/23 6:00\u202FPM").replace(u'\u202F', u' '))
         << FormatLinkDate(45000.75).toStdString();
     QLocale::setDefault(QLocale::system());
+}
+
+TEST(LinkRowTable, EntriesReadBackAsAppendedAcrossBlocks) {
+    // Texts of every length up to several blocks' worth, empty ones, and bytes that are not
+    // ASCII; enough entries to fill many shared blocks.
+    std::vector<LinkRowEntry> entries;
+    for (int i = 0; i < 20000; ++i) {
+        LinkRowEntry e;
+        e.chExt = i % 7 == 0 ? "" : "pdf";
+        e.chTitle = "Bericht \xc3\xbc" + std::to_string(i);
+        e.chAuthor = std::string(static_cast<std::size_t>(i % 40), 'a');
+        e.chPath = "/srv/" + std::string(static_cast<std::size_t>(i % 300), 'p');
+        e.chKey = i % 5 == 0 ? "" : "key " + std::to_string(i);
+        e.nDataSize = 5'000'000'000LL + i;
+        e.nDate = 45000.25 + i;
+        e.nId = i * 3;
+        entries.push_back(e);
+    }
+    entries[4321].chPath = "/" + std::string(600 * 1024, 'x'); // a block of its own
+    entries[4322].chTitle.clear();
+
+    LinkRowTable table;
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(i % 2 == 0 ? table.Append(entries[i]) : table.Append([&] {
+                FileInfoRecord r;
+                r.chExt = entries[i].chExt;
+                r.chTitle = entries[i].chTitle;
+                r.chAuthor = entries[i].chAuthor;
+                r.chPath = entries[i].chPath;
+                r.chKey = entries[i].chKey;
+                r.nDataSize = entries[i].nDataSize;
+                r.nDate = entries[i].nDate;
+                r.nId = entries[i].nId;
+                return r;
+            }()),
+                      i);
+        }
+        ASSERT_EQ(table.Size(), entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const LinkRowView v = table[i];
+            const LinkRowEntry& e = entries[i];
+            ASSERT_TRUE(v.chExt == e.chExt && v.chTitle == e.chTitle && v.chAuthor == e.chAuthor &&
+                        v.chPath == e.chPath && v.chKey == e.chKey && v.nDataSize == e.nDataSize &&
+                        v.nDate == e.nDate && v.nId == e.nId)
+                << i;
+        }
+        table.Clear();
+        EXPECT_EQ(table.Size(), 0u);
+    }
 }

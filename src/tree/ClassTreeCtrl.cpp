@@ -15,6 +15,8 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <charconv>
+
 namespace {
 
 constexpr int kKindRole = Qt::UserRole + 1;
@@ -40,7 +42,9 @@ private:
 
 } // namespace
 
-CClassTreeCtrl::CClassTreeCtrl(QWidget* parent) : CDragTreeCtrl(parent) {
+CClassTreeCtrl::CClassTreeCtrl(QWidget* parent)
+    : CDragTreeCtrl(parent), m_classIcon(pictures::Icon(QStringLiteral("class"))),
+      m_itemIcon(pictures::Icon(QStringLiteral("item"))) {
     setObjectName(QStringLiteral("ClassTree"));
     setAccessibleName(QStringLiteral("Class tree"));
     setColumnCount(1);
@@ -94,13 +98,12 @@ void CClassTreeCtrl::SetName(QTreeWidgetItem* node, const std::string& name) {
     node->setText(0, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
-QTreeWidgetItem* CClassTreeCtrl::AddOne(QTreeWidgetItem* parent, const TreeNode& node) {
-    auto* item = parent == nullptr ? new QTreeWidgetItem(this) : new QTreeWidgetItem(parent);
+QTreeWidgetItem* CClassTreeCtrl::MakeItem(const TreeNode& node) const {
+    auto* item = new QTreeWidgetItem;
     SetName(item, node.name);
     item->setData(0, kKindRole, static_cast<int>(node.kind));
     item->setData(0, kItemIdRole, node.kind == NodeKind::Item ? node.itemId : 0);
-    item->setIcon(0, pictures::Icon(node.kind == NodeKind::Item ? QStringLiteral("item")
-                                                                : QStringLiteral("class")));
+    item->setIcon(0, node.kind == NodeKind::Item ? m_itemIcon : m_classIcon);
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     if (node.kind != NodeKind::Root) {
         flags |= Qt::ItemIsEditable;
@@ -112,17 +115,28 @@ QTreeWidgetItem* CClassTreeCtrl::AddOne(QTreeWidgetItem* parent, const TreeNode&
 // The walks over the tree keep their own stacks: a damaged or odd library may nest
 // classes tens of thousands of levels deep, more than the call stack holds.
 QTreeWidgetItem* CClassTreeCtrl::AddNode(QTreeWidgetItem* parent, const TreeNode& node) {
-    QTreeWidgetItem* top = AddOne(parent, node);
+    // The subtree is made apart from the tree and joins it in one insertion: every row
+    // added to the tree, and every value set on a row in it, is announced to the view, and
+    // for ten thousand nodes that announcing costs far more than making them.
+    QTreeWidgetItem* top = MakeItem(node);
     std::vector<std::pair<const TreeNode*, QTreeWidgetItem*>> pending{{&node, top}};
     while (!pending.empty()) {
         const auto [source, item] = pending.back();
         pending.pop_back();
+        QList<QTreeWidgetItem*> children;
+        children.reserve(static_cast<qsizetype>(source->children.size()));
         for (const TreeNode& child : source->children) {
-            QTreeWidgetItem* made = AddOne(item, child);
+            children.append(MakeItem(child));
             if (!child.children.empty()) {
-                pending.emplace_back(&child, made);
+                pending.emplace_back(&child, children.back());
             }
         }
+        item->addChildren(children);
+    }
+    if (parent == nullptr) {
+        addTopLevelItem(top);
+    } else {
+        parent->addChild(top);
     }
     return top;
 }
@@ -171,37 +185,50 @@ void CClassTreeCtrl::LoadClassTree() {
     }
 }
 
-TreeNode CClassTreeCtrl::ToNode(const QTreeWidgetItem* node,
-                                const QTreeWidgetItem* leaveOut) const {
-    const auto fill = [](const QTreeWidgetItem* from, TreeNode& to) {
-        to.name = NameOf(from);
-        to.kind = KindOf(from);
-        to.itemId = ItemIdOf(from);
+std::string CClassTreeCtrl::SerializeNode(const QTreeWidgetItem* node,
+                                          const QTreeWidgetItem* leaveOut) const {
+    // The text is written straight from the rows, as ::SerializeNode writes a TreeNode:
+    // the node given opens as a class does whatever it is.
+    std::string out;
+    if (node == nullptr) {
+        return out;
+    }
+    const auto appendName = [&out](const QTreeWidgetItem* from) {
+        const QByteArray name = from->data(0, kNameRole).toByteArray();
+        out.append(name.constData(), static_cast<std::size_t>(name.size()));
+        out += "\r\n";
     };
-    TreeNode out;
-    fill(node, out);
-    std::vector<std::pair<const QTreeWidgetItem*, TreeNode*>> pending{{node, &out}};
-    while (!pending.empty()) {
-        const auto [item, target] = pending.back();
-        pending.pop_back();
-        // Room for every child first, so that the pointers kept below stay valid.
-        target->children.reserve(static_cast<std::size_t>(item->childCount()));
-        for (int i = 0; i < item->childCount(); ++i) {
-            const QTreeWidgetItem* child = item->child(i);
-            if (child == leaveOut) {
-                continue;
-            }
-            fill(child, target->children.emplace_back());
-            if (child->childCount() > 0) {
-                pending.emplace_back(child, &target->children.back());
-            }
+    struct Open {
+        const QTreeWidgetItem* node;
+        int next;
+    };
+    std::vector<Open> open{{node, 0}};
+    out += '(';
+    appendName(node);
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (top.next == top.node->childCount()) {
+            out += ")\r\n";
+            open.pop_back();
+            continue;
+        }
+        const QTreeWidgetItem* child = top.node->child(top.next++);
+        if (child == leaveOut) {
+            continue;
+        }
+        if (KindOf(child) == NodeKind::Item) {
+            appendName(child);
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof digits, ItemIdOf(child)).ptr;
+            out.append(digits, end);
+            out += "\r\n";
+        } else {
+            out += '(';
+            appendName(child);
+            open.push_back({child, 0});
         }
     }
     return out;
-}
-
-std::string CClassTreeCtrl::SerializeNode(const QTreeWidgetItem* node) const {
-    return node == nullptr ? std::string() : ::SerializeNode(ToNode(node));
 }
 
 bool CClassTreeCtrl::Save() {
@@ -367,7 +394,7 @@ void CClassTreeCtrl::OnDelete() {
     // node leaves the window only once both are stored.
     std::vector<std::int32_t> ids;
     CollectItemIds(node, ids);
-    const std::string text = ::SerializeNode(ToNode(topLevelItem(0), node));
+    const std::string text = SerializeNode(topLevelItem(0), node);
     const Outcome outcome = m_service->DeleteNodes(ids, text);
     if (!outcome.Ok()) {
         ShowFailure(this, QStringLiteral("The node could not be deleted."), outcome.message);

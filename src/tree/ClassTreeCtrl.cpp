@@ -22,6 +22,51 @@ namespace {
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kItemIdRole = Qt::UserRole + 2;
 constexpr int kNameRole = Qt::UserRole + 3; // the name's stored bytes
+constexpr int kNodeType = QTreeWidgetItem::UserType + 1;
+
+// A node's row. Its kind, id, stored name and picture are members that data() hands out
+// under their roles, rather than values set one by one: a tree of ten thousand nodes is
+// made at every start, and setting each value costs a variant and a search of the row's
+// values. The shown text is set as on any row.
+class NodeItem : public QTreeWidgetItem {
+public:
+    NodeItem(NodeKind kind, std::int32_t itemId, const QIcon& icon)
+        : QTreeWidgetItem(kNodeType), m_kind(kind), m_itemId(itemId), m_icon(icon) {}
+
+    QVariant data(int column, int role) const override {
+        if (column == 0) {
+            switch (role) {
+            case Qt::DecorationRole:
+                return m_icon;
+            case kKindRole:
+                return static_cast<int>(m_kind);
+            case kItemIdRole:
+                return m_itemId;
+            case kNameRole:
+                return m_name;
+            default:
+                break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    NodeKind Kind() const { return m_kind; }
+    std::int32_t ItemId() const { return m_itemId; }
+    const QByteArray& Name() const { return m_name; }
+    void SetStoredName(QByteArray name) { m_name = std::move(name); }
+
+private:
+    NodeKind m_kind;
+    std::int32_t m_itemId;
+    QByteArray m_name;
+    QIcon m_icon;
+};
+
+const NodeItem* AsNode(const QTreeWidgetItem* item) {
+    return item != nullptr && item->type() == kNodeType ? static_cast<const NodeItem*>(item)
+                                                        : nullptr;
+}
 
 // Ends an in-place edit through the tree's rename rules instead of writing the text.
 class RenameDelegate : public QStyledItemDelegate {
@@ -79,11 +124,17 @@ CClassTreeCtrl::~CClassTreeCtrl() {
 }
 
 NodeKind CClassTreeCtrl::KindOf(const QTreeWidgetItem* node) {
+    if (const NodeItem* own = AsNode(node)) {
+        return own->Kind();
+    }
     return node == nullptr ? NodeKind::None
                            : static_cast<NodeKind>(node->data(0, kKindRole).toInt());
 }
 
 std::int32_t CClassTreeCtrl::ItemIdOf(const QTreeWidgetItem* node) {
+    if (const NodeItem* own = AsNode(node)) {
+        return own->ItemId();
+    }
     return node == nullptr ? 0 : node->data(0, kItemIdRole).toInt();
 }
 
@@ -94,16 +145,19 @@ std::string CClassTreeCtrl::NameOf(const QTreeWidgetItem* node) {
 void CClassTreeCtrl::SetName(QTreeWidgetItem* node, const std::string& name) {
     // The stored bytes are kept as they are, so a name read from the file is written back
     // unchanged even where it is not valid UTF-8; the shown text is their best reading.
-    node->setData(0, kNameRole, QByteArray::fromStdString(name));
+    if (node->type() == kNodeType) {
+        static_cast<NodeItem*>(node)->SetStoredName(QByteArray::fromStdString(name));
+    } else {
+        node->setData(0, kNameRole, QByteArray::fromStdString(name));
+    }
     node->setText(0, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 QTreeWidgetItem* CClassTreeCtrl::MakeItem(const TreeNode& node) const {
-    auto* item = new QTreeWidgetItem;
+    const bool isItem = node.kind == NodeKind::Item;
+    auto* item =
+        new NodeItem(node.kind, isItem ? node.itemId : 0, isItem ? m_itemIcon : m_classIcon);
     SetName(item, node.name);
-    item->setData(0, kKindRole, static_cast<int>(node.kind));
-    item->setData(0, kItemIdRole, node.kind == NodeKind::Item ? node.itemId : 0);
-    item->setIcon(0, node.kind == NodeKind::Item ? m_itemIcon : m_classIcon);
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     if (node.kind != NodeKind::Root) {
         flags |= Qt::ItemIsEditable;
@@ -194,7 +248,9 @@ std::string CClassTreeCtrl::SerializeNode(const QTreeWidgetItem* node,
         return out;
     }
     const auto appendName = [&out](const QTreeWidgetItem* from) {
-        const QByteArray name = from->data(0, kNameRole).toByteArray();
+        const NodeItem* own = AsNode(from);
+        const QByteArray name =
+            own != nullptr ? own->Name() : from->data(0, kNameRole).toByteArray();
         out.append(name.constData(), static_cast<std::size_t>(name.size()));
         out += "\r\n";
     };

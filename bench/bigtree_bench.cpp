@@ -305,6 +305,13 @@ int main(int argc, char** argv) {
                         }));
         app.processEvents();
     }
+    // The save's two halves on their own.
+    std::string built;
+    const double build =
+        Best(runs, [&] { return Seconds([&] { built = tree->SerializeNode(root); }); });
+    const double write = Best(runs, [&] {
+        return Seconds([&] { right = right && frame.Library().SaveClassTree(built).Ok(); });
+    });
     std::string stored;
     ReadClassTreeText(library, stored);
     right = right && stored == text && last->childCount() == kPerClass;
@@ -313,6 +320,8 @@ int main(int argc, char** argv) {
     Line("rename", rename, bareSave, "bare write of the text", 20);
     Line("delete", remove, bareSave, "bare write of the text", 20);
     Line("storing the whole tree text", save, bareSave, "bare write of the text", 20);
+    std::printf("%-40s      %7.2f ms building it, %.2f ms writing it\n", "", build * 1000,
+                write * 1000);
     frame.close();
     std::error_code ignored; // a worker may still be closing its journal
     fs::remove_all(dir, ignored);

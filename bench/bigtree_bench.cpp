@@ -101,8 +101,10 @@ void AddLinks(const std::string& library, int count) {
     sqlite3_close(db);
 }
 
-// The bare write of a tree text: one UPDATE of the row, as a single transaction.
-double BareWrite(const std::string& library, const std::string& text) {
+// The bare write of a tree text over another one of the same size: one UPDATE of the row,
+// as a single transaction. SQLite writes no page whose bytes stay the same, so writing the
+// text the row holds already would cost next to nothing.
+double BareWrite(const std::string& library, const std::string& before, const std::string& text) {
     sqlite3* db = nullptr;
     Check(sqlite3_open(library.c_str(), &db), db, "open");
     sqlite3_stmt* update = nullptr;
@@ -111,15 +113,23 @@ double BareWrite(const std::string& library, const std::string& text) {
                              "(SELECT min(rowid) FROM ItemDir)",
                              -1, &update, nullptr),
           db, "prepare");
-    const double t = Seconds([&] {
-        sqlite3_bind_int(update, 1, static_cast<int>(text.size()));
-        sqlite3_bind_blob(update, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    const auto write = [&](const std::string& bytes) {
+        sqlite3_bind_int(update, 1, static_cast<int>(bytes.size()));
+        sqlite3_bind_blob(update, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
         Check(sqlite3_step(update), db, "update");
         sqlite3_reset(update);
-    });
+    };
+    write(before);
+    const double t = Seconds([&] { write(text); });
     sqlite3_finalize(update);
     sqlite3_close(db);
     return t;
+}
+
+// The text with one byte of the first item's name changed.
+std::string Variant(std::string text) {
+    text[text.find("Item ")] = 'J';
+    return text;
 }
 
 // A program folder holding a copy of this program as "ostrel", and the library.
@@ -299,6 +309,8 @@ int main(int argc, char** argv) {
         app.processEvents();
         remove = std::min(remove, Seconds([&] { tree->OnDelete(); }));
         app.processEvents();
+        // The row holds another text first, so that the save writes for real.
+        right = right && frame.Library().SaveClassTree(Variant(text)).Ok();
         save = std::min(save, Seconds([&] {
                             right = right &&
                                     frame.Library().SaveClassTree(tree->SerializeNode(root)).Ok();
@@ -310,12 +322,13 @@ int main(int argc, char** argv) {
     const double build =
         Best(runs, [&] { return Seconds([&] { built = tree->SerializeNode(root); }); });
     const double write = Best(runs, [&] {
+        right = right && frame.Library().SaveClassTree(Variant(built)).Ok();
         return Seconds([&] { right = right && frame.Library().SaveClassTree(built).Ok(); });
     });
     std::string stored;
     ReadClassTreeText(library, stored);
     right = right && stored == text && last->childCount() == kPerClass;
-    const double bareSave = Best(runs, [&] { return BareWrite(library, text); });
+    const double bareSave = Best(runs, [&] { return BareWrite(library, Variant(text), text); });
     Line("New Item", newItem, bareSave, "bare write of the text", 20);
     Line("rename", rename, bareSave, "bare write of the text", 20);
     Line("delete", remove, bareSave, "bare write of the text", 20);

@@ -23,14 +23,14 @@ public:
     // settingsPath is the settings file ("DataSet.ini") that keeps the history.
     CFindPanel(const CLibraryService& service, std::string settingsPath, QWidget* parent = nullptr);
 
+    // Both fill the list at once while the page is shown; while it is hidden they only note
+    // what to fill from, and the list is filled when the page is next shown: every change of
+    // the class tree refills the page, which holds as many rows as the tree has items.
     // Refills the item list from the class tree text stored in the library; a library
     // without one (or that cannot be read) leaves it empty.
     void FillFromLibrary();
     // Refills the item list from a class tree text.
     void FillFromText(const std::string& text);
-    // Both fill at once while the page is shown; while it is hidden they only note what to
-    // fill from, and the list is filled when the page is next shown. Every change of the
-    // class tree refills the page, which holds as many rows as the tree has items.
 
     QComboBox* FindBox() const { return m_findBox; }
     QListWidget* ItemList() const { return m_items; }

@@ -72,14 +72,44 @@ CFindPanel::CFindPanel(const CLibraryService& service, std::string settingsPath,
 }
 
 void CFindPanel::FillFromLibrary() {
+    if (!isVisible()) {
+        m_pending = Pending::Library;
+        m_pendingText.clear();
+        return;
+    }
     std::string text;
     if (m_service.ReadClassTree(text) != TreeTextRead::Ok) {
         text.clear();
     }
-    FillFromText(text);
+    m_pending = Pending::None;
+    Fill(text);
 }
 
 void CFindPanel::FillFromText(const std::string& text) {
+    if (!isVisible()) {
+        m_pending = Pending::Text;
+        m_pendingText = text;
+        return;
+    }
+    m_pending = Pending::None;
+    Fill(text);
+}
+
+void CFindPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    switch (std::exchange(m_pending, Pending::None)) {
+    case Pending::None:
+        break;
+    case Pending::Library:
+        FillFromLibrary();
+        break;
+    case Pending::Text:
+        Fill(std::exchange(m_pendingText, std::string()));
+        break;
+    }
+}
+
+void CFindPanel::Fill(const std::string& text) {
     std::vector<TreeItemEntry> entries = ListTreeItems(text);
     std::vector<std::pair<QString, std::int32_t>> names;
     names.reserve(entries.size());
@@ -89,12 +119,19 @@ void CFindPanel::FillFromText(const std::string& text) {
     std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
         return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
     });
+    // The rows go in as one insertion, and the ids beside them: a row added or changed
+    // one at a time is announced to the view each time.
+    QStringList labels;
+    labels.reserve(static_cast<qsizetype>(names.size()));
+    m_ids.clear();
+    m_ids.reserve(names.size());
+    for (auto& [name, id] : names) {
+        labels.append(std::move(name));
+        m_ids.push_back(id);
+    }
     m_selecting = true;
     m_items->clear();
-    for (const auto& [name, id] : names) {
-        auto* item = new QListWidgetItem(name, m_items);
-        item->setData(Qt::UserRole, id);
-    }
+    m_items->addItems(labels);
     m_selecting = false;
 }
 
@@ -122,12 +159,12 @@ void CFindPanel::OnFindTextEdited(const QString& text) {
         }
     }
     SelectRow(found);
-    emit ItemLinksWanted(found < 0 ? -1 : m_items->item(found)->data(Qt::UserRole).toInt());
+    emit ItemLinksWanted(found < 0 ? -1 : m_ids[static_cast<std::size_t>(found)]);
 }
 
 void CFindPanel::OnItemChosen(int row) {
     const QString name = m_items->item(row)->text();
-    const std::int32_t id = m_items->item(row)->data(Qt::UserRole).toInt();
+    const std::int32_t id = m_ids[static_cast<std::size_t>(row)];
     // Putting the name in the box is not typing: it does not search.
     m_findBox->setEditText(name);
     emit ItemLinksWanted(id);

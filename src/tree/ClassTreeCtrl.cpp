@@ -15,11 +15,58 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <charconv>
+
 namespace {
 
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kItemIdRole = Qt::UserRole + 2;
 constexpr int kNameRole = Qt::UserRole + 3; // the name's stored bytes
+constexpr int kNodeType = QTreeWidgetItem::UserType + 1;
+
+// A node's row. Its kind, id, stored name and picture are members that data() hands out
+// under their roles, rather than values set one by one: a tree of ten thousand nodes is
+// made at every start, and setting each value costs a variant and a search of the row's
+// values. The shown text is set as on any row.
+class NodeItem : public QTreeWidgetItem {
+public:
+    NodeItem(NodeKind kind, std::int32_t itemId, const QIcon& icon)
+        : QTreeWidgetItem(kNodeType), m_kind(kind), m_itemId(itemId), m_icon(icon) {}
+
+    QVariant data(int column, int role) const override {
+        if (column == 0) {
+            switch (role) {
+            case Qt::DecorationRole:
+                return m_icon;
+            case kKindRole:
+                return static_cast<int>(m_kind);
+            case kItemIdRole:
+                return m_itemId;
+            case kNameRole:
+                return m_name;
+            default:
+                break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    NodeKind Kind() const { return m_kind; }
+    std::int32_t ItemId() const { return m_itemId; }
+    const QByteArray& Name() const { return m_name; }
+    void SetStoredName(QByteArray name) { m_name = std::move(name); }
+
+private:
+    NodeKind m_kind;
+    std::int32_t m_itemId;
+    QByteArray m_name;
+    QIcon m_icon;
+};
+
+const NodeItem* AsNode(const QTreeWidgetItem* item) {
+    return item != nullptr && item->type() == kNodeType ? static_cast<const NodeItem*>(item)
+                                                        : nullptr;
+}
 
 // Ends an in-place edit through the tree's rename rules instead of writing the text.
 class RenameDelegate : public QStyledItemDelegate {
@@ -40,7 +87,9 @@ private:
 
 } // namespace
 
-CClassTreeCtrl::CClassTreeCtrl(QWidget* parent) : CDragTreeCtrl(parent) {
+CClassTreeCtrl::CClassTreeCtrl(QWidget* parent)
+    : CDragTreeCtrl(parent), m_classIcon(pictures::Icon(QStringLiteral("class"))),
+      m_itemIcon(pictures::Icon(QStringLiteral("item"))) {
     setObjectName(QStringLiteral("ClassTree"));
     setAccessibleName(QStringLiteral("Class tree"));
     setColumnCount(1);
@@ -75,11 +124,17 @@ CClassTreeCtrl::~CClassTreeCtrl() {
 }
 
 NodeKind CClassTreeCtrl::KindOf(const QTreeWidgetItem* node) {
+    if (const NodeItem* own = AsNode(node)) {
+        return own->Kind();
+    }
     return node == nullptr ? NodeKind::None
                            : static_cast<NodeKind>(node->data(0, kKindRole).toInt());
 }
 
 std::int32_t CClassTreeCtrl::ItemIdOf(const QTreeWidgetItem* node) {
+    if (const NodeItem* own = AsNode(node)) {
+        return own->ItemId();
+    }
     return node == nullptr ? 0 : node->data(0, kItemIdRole).toInt();
 }
 
@@ -90,17 +145,19 @@ std::string CClassTreeCtrl::NameOf(const QTreeWidgetItem* node) {
 void CClassTreeCtrl::SetName(QTreeWidgetItem* node, const std::string& name) {
     // The stored bytes are kept as they are, so a name read from the file is written back
     // unchanged even where it is not valid UTF-8; the shown text is their best reading.
-    node->setData(0, kNameRole, QByteArray::fromStdString(name));
+    if (node->type() == kNodeType) {
+        static_cast<NodeItem*>(node)->SetStoredName(QByteArray::fromStdString(name));
+    } else {
+        node->setData(0, kNameRole, QByteArray::fromStdString(name));
+    }
     node->setText(0, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
-QTreeWidgetItem* CClassTreeCtrl::AddOne(QTreeWidgetItem* parent, const TreeNode& node) {
-    auto* item = parent == nullptr ? new QTreeWidgetItem(this) : new QTreeWidgetItem(parent);
+QTreeWidgetItem* CClassTreeCtrl::MakeItem(const TreeNode& node) const {
+    const bool isItem = node.kind == NodeKind::Item;
+    auto* item =
+        new NodeItem(node.kind, isItem ? node.itemId : 0, isItem ? m_itemIcon : m_classIcon);
     SetName(item, node.name);
-    item->setData(0, kKindRole, static_cast<int>(node.kind));
-    item->setData(0, kItemIdRole, node.kind == NodeKind::Item ? node.itemId : 0);
-    item->setIcon(0, pictures::Icon(node.kind == NodeKind::Item ? QStringLiteral("item")
-                                                                : QStringLiteral("class")));
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     if (node.kind != NodeKind::Root) {
         flags |= Qt::ItemIsEditable;
@@ -112,17 +169,28 @@ QTreeWidgetItem* CClassTreeCtrl::AddOne(QTreeWidgetItem* parent, const TreeNode&
 // The walks over the tree keep their own stacks: a damaged or odd library may nest
 // classes tens of thousands of levels deep, more than the call stack holds.
 QTreeWidgetItem* CClassTreeCtrl::AddNode(QTreeWidgetItem* parent, const TreeNode& node) {
-    QTreeWidgetItem* top = AddOne(parent, node);
+    // The subtree is made apart from the tree and joins it in one insertion: every row
+    // added to the tree, and every value set on a row in it, is announced to the view, and
+    // for ten thousand nodes that announcing costs far more than making them.
+    QTreeWidgetItem* top = MakeItem(node);
     std::vector<std::pair<const TreeNode*, QTreeWidgetItem*>> pending{{&node, top}};
     while (!pending.empty()) {
         const auto [source, item] = pending.back();
         pending.pop_back();
+        QList<QTreeWidgetItem*> children;
+        children.reserve(static_cast<qsizetype>(source->children.size()));
         for (const TreeNode& child : source->children) {
-            QTreeWidgetItem* made = AddOne(item, child);
+            children.append(MakeItem(child));
             if (!child.children.empty()) {
-                pending.emplace_back(&child, made);
+                pending.emplace_back(&child, children.back());
             }
         }
+        item->addChildren(children);
+    }
+    if (parent == nullptr) {
+        addTopLevelItem(top);
+    } else {
+        parent->addChild(top);
     }
     return top;
 }
@@ -171,37 +239,52 @@ void CClassTreeCtrl::LoadClassTree() {
     }
 }
 
-TreeNode CClassTreeCtrl::ToNode(const QTreeWidgetItem* node,
-                                const QTreeWidgetItem* leaveOut) const {
-    const auto fill = [](const QTreeWidgetItem* from, TreeNode& to) {
-        to.name = NameOf(from);
-        to.kind = KindOf(from);
-        to.itemId = ItemIdOf(from);
+std::string CClassTreeCtrl::SerializeNode(const QTreeWidgetItem* node,
+                                          const QTreeWidgetItem* leaveOut) const {
+    // The text is written straight from the rows, as ::SerializeNode writes a TreeNode:
+    // the node given opens as a class does whatever it is.
+    std::string out;
+    if (node == nullptr) {
+        return out;
+    }
+    const auto appendName = [&out](const QTreeWidgetItem* from) {
+        const NodeItem* own = AsNode(from);
+        const QByteArray name =
+            own != nullptr ? own->Name() : from->data(0, kNameRole).toByteArray();
+        out.append(name.constData(), static_cast<std::size_t>(name.size()));
+        out += "\r\n";
     };
-    TreeNode out;
-    fill(node, out);
-    std::vector<std::pair<const QTreeWidgetItem*, TreeNode*>> pending{{node, &out}};
-    while (!pending.empty()) {
-        const auto [item, target] = pending.back();
-        pending.pop_back();
-        // Room for every child first, so that the pointers kept below stay valid.
-        target->children.reserve(static_cast<std::size_t>(item->childCount()));
-        for (int i = 0; i < item->childCount(); ++i) {
-            const QTreeWidgetItem* child = item->child(i);
-            if (child == leaveOut) {
-                continue;
-            }
-            fill(child, target->children.emplace_back());
-            if (child->childCount() > 0) {
-                pending.emplace_back(child, &target->children.back());
-            }
+    struct Open {
+        const QTreeWidgetItem* node;
+        int next;
+    };
+    std::vector<Open> open{{node, 0}};
+    out += '(';
+    appendName(node);
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (top.next == top.node->childCount()) {
+            out += ")\r\n";
+            open.pop_back();
+            continue;
+        }
+        const QTreeWidgetItem* child = top.node->child(top.next++);
+        if (child == leaveOut) {
+            continue;
+        }
+        if (KindOf(child) == NodeKind::Item) {
+            appendName(child);
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof digits, ItemIdOf(child)).ptr;
+            out.append(digits, end);
+            out += "\r\n";
+        } else {
+            out += '(';
+            appendName(child);
+            open.push_back({child, 0});
         }
     }
     return out;
-}
-
-std::string CClassTreeCtrl::SerializeNode(const QTreeWidgetItem* node) const {
-    return node == nullptr ? std::string() : ::SerializeNode(ToNode(node));
 }
 
 bool CClassTreeCtrl::Save() {
@@ -367,7 +450,7 @@ void CClassTreeCtrl::OnDelete() {
     // node leaves the window only once both are stored.
     std::vector<std::int32_t> ids;
     CollectItemIds(node, ids);
-    const std::string text = ::SerializeNode(ToNode(topLevelItem(0), node));
+    const std::string text = SerializeNode(topLevelItem(0), node);
     const Outcome outcome = m_service->DeleteNodes(ids, text);
     if (!outcome.Ok()) {
         ShowFailure(this, QStringLiteral("The node could not be deleted."), outcome.message);

@@ -4,6 +4,7 @@
 #include "tree/DragTreeCtrl.h"
 
 #include <QByteArray>
+#include <QIcon>
 
 #include <cstdint>
 #include <functional>
@@ -30,7 +31,10 @@ public:
 
     // Fills the tree from the library (the root alone for a library without a tree yet).
     void LoadClassTree();
-    std::string SerializeNode(const QTreeWidgetItem* node) const;
+    // The text of a node and its subtree, as ::SerializeNode gives it, without leaveOut
+    // and its subtree.
+    std::string SerializeNode(const QTreeWidgetItem* node,
+                              const QTreeWidgetItem* leaveOut = nullptr) const;
     using QTreeWidget::itemFromIndex;
 
     void OnNewClass();
@@ -86,16 +90,20 @@ protected:
 
 private:
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const TreeNode& node);
-    QTreeWidgetItem* AddOne(QTreeWidgetItem* parent, const TreeNode& node);
+    // A node's row, in no tree yet.
+    QTreeWidgetItem* MakeItem(const TreeNode& node) const;
     void DeleteAll();
-    TreeNode ToNode(const QTreeWidgetItem* node, const QTreeWidgetItem* leaveOut = nullptr) const;
-    void SetName(QTreeWidgetItem* node, const std::string& name);
+    static void SetName(QTreeWidgetItem* node, const std::string& name);
     // Names the node and stores the tree; the old name comes back when that fails.
     bool StoreName(QTreeWidgetItem* node, const std::string& name);
     // Stores the tree; false (and the user told) when it could not be stored.
     bool Save();
 
     CLibraryService* m_service = nullptr;
+    // Made once: every node shows one of these, and making a picture from its file
+    // parses the SVG anew each time.
+    QIcon m_classIcon;
+    QIcon m_itemIcon;
     std::int32_t m_nextItemId = 10;
     std::function<bool()> m_confirmDelete;
     bool m_renaming = false;

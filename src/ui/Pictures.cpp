@@ -6,6 +6,9 @@
 #include <QStandardPaths>
 #include <QSvgRenderer>
 
+#include <algorithm>
+#include <unordered_map>
+
 // The pictures live in a static library, whose resources must be registered by hand.
 static void EnsurePictureResources() {
     static const bool registered = [] {
@@ -23,29 +26,33 @@ QString PathOf(const QString& name) {
     return QStringLiteral(":/icons/") + name + QStringLiteral(".svg");
 }
 
-QImage Render(const QString& name, int size) {
+QImage Render(QSvgRenderer& renderer, int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QSvgRenderer renderer(PathOf(name));
     QPainter painter(&image);
     renderer.render(&painter);
     return image;
 }
 
-// Hot: a touch brighter and more vivid, so the button under the pointer stands out.
+// Hot: a touch brighter and more vivid, so the button under the pointer stands out. A
+// picture holds few distinct colours, so each is worked out once.
 QImage Hot(QImage image) {
     image = image.convertToFormat(QImage::Format_ARGB32);
+    std::unordered_map<QRgb, QRgb> done;
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            QColor c = QColor::fromRgba(line[x]);
-            if (c.alpha() == 0) {
-                continue;
+            const auto [at, fresh] = done.try_emplace(line[x], line[x]);
+            if (fresh) {
+                QColor c = QColor::fromRgba(line[x]);
+                if (c.alpha() != 0) {
+                    float h = 0, s = 0, l = 0, a = 0;
+                    c.getHslF(&h, &s, &l, &a);
+                    c.setHslF(h, std::min(1.0f, s * 1.15f), std::min(1.0f, l * 1.08f + 0.03f), a);
+                    at->second = c.rgba();
+                }
             }
-            float h = 0, s = 0, l = 0, a = 0;
-            c.getHslF(&h, &s, &l, &a);
-            c.setHslF(h, std::min(1.0f, s * 1.15f), std::min(1.0f, l * 1.08f + 0.03f), a);
-            line[x] = c.rgba();
+            line[x] = at->second;
         }
     }
     return image;
@@ -74,8 +81,9 @@ QIcon Icon(const QString& name) {
 
 QIcon ToolbarIcon(const QString& name) {
     QIcon icon;
+    QSvgRenderer renderer(PathOf(name)); // read once, drawn at every size
     for (int size : {16, 24, 32, 48}) {
-        const QImage normal = Render(name, size);
+        const QImage normal = Render(renderer, size);
         icon.addPixmap(QPixmap::fromImage(normal), QIcon::Normal);
         icon.addPixmap(QPixmap::fromImage(Hot(normal)), QIcon::Active);
         icon.addPixmap(QPixmap::fromImage(Disabled(normal)), QIcon::Disabled);

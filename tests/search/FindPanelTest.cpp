@@ -93,6 +93,26 @@ private slots:
         QCOMPARE(panel->ItemList()->count(), 4);
     }
 
+    // Tree changes stored while the page is hidden are listed once it shows, and each row
+    // still leads to its own item's links.
+    void changesWhileThePageIsHiddenAreListedWhenItShows() {
+        Fixture f;
+        StoreThreeItems(f.folder / "FileInfo.fif");
+        CMainFrame& frame = f.Open();
+        frame.Tabs()->SetActivePage(0);
+        frame.m_pClassTree->SelectRoot();
+        frame.m_pClassTree->OnNewItem();
+        QVERIFY(frame.m_pClassTree->RenameSelected("Aardvark"));
+        CFindPanel* panel = Panel(frame);
+        QCOMPARE(Names(panel->ItemList()), QStringList({"Aardvark", "Alpha", "alpine", "Beta"}));
+        ClickName(panel, "Beta");
+        QCOMPARE(Titles(frame.m_pLinkList), QStringList({"in Beta"}));
+        ClickName(panel, "Aardvark");
+        QCOMPARE(Titles(frame.m_pLinkList), QStringList());
+        Type(panel, "alp"); // the search begins at the second row, Alpha now
+        QCOMPARE(Titles(frame.m_pLinkList), QStringList({"in Alpha"}));
+    }
+
     void typingSelectsTheFirstFittingNameAfterTheFirst() {
         Fixture f;
         StoreThreeItems(f.folder / "FileInfo.fif");

@@ -15,6 +15,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -232,6 +233,78 @@ private slots:
         const std::string stored = StoredText(f.folder / "FileInfo.fif");
         QCOMPARE(stored.size(), text.size() + std::string("New Item\r\n11\r\n").size());
         f.frame.reset();
+    }
+
+    // A tree of 100 classes of 100 items each comes into the control whole: every row in
+    // text order with its name, kind, id, icon and editability; a change stores the same
+    // text with that change alone.
+    void largeTreeLoadsEveryRowAndStoresChangesExactly() {
+        Fixture f;
+        const std::string lib = f.folder / "FileInfo.fif";
+        struct Row {
+            QString name;
+            NodeKind kind;
+            std::int32_t id;
+        };
+        std::vector<Row> rows{{"Index Directory", NodeKind::Root, 0}};
+        std::string text = "(Index Directory\r\n";
+        for (int c = 0, id = 11; c < 100; ++c) {
+            text += "(Class " + std::to_string(c) + "\r\n";
+            rows.push_back({QStringLiteral("Class %1").arg(c), NodeKind::Class, 0});
+            for (int i = 0; i < 100; ++i, ++id) {
+                text += "Item " + std::to_string(id) + "\r\n" + std::to_string(id) + "\r\n";
+                rows.push_back({QStringLiteral("Item %1").arg(id), NodeKind::Item, id});
+            }
+            text += ")\r\n";
+        }
+        text += ")\r\n";
+        StoreTreeText(lib, text);
+        CMainFrame& frame = f.Open();
+        CClassTreeCtrl* tree = frame.m_pClassTree;
+
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        QCOMPARE(root->childCount(), 100);
+        QCOMPARE(tree->currentItem(), root);
+        const QImage itemPicture = Find(tree, "Class 0/Item 11")->icon(0).pixmap(16).toImage();
+        const QImage classPicture = Find(tree, "Class 0")->icon(0).pixmap(16).toImage();
+        QVERIFY(!itemPicture.isNull());
+        QVERIFY(itemPicture != classPicture);
+        std::size_t at = 0;
+        for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it, ++at) {
+            const QTreeWidgetItem* node = *it;
+            QVERIFY2(at < rows.size(), "more rows than nodes");
+            const Row& want = rows[at];
+            QCOMPARE(node->text(0), want.name);
+            QCOMPARE(CClassTreeCtrl::KindOf(node), want.kind);
+            QCOMPARE(CClassTreeCtrl::ItemIdOf(node), want.id);
+            QCOMPARE(bool(node->flags() & Qt::ItemIsEditable), want.kind != NodeKind::Root);
+            QVERIFY(!node->isExpanded() || node == root);
+        }
+        QCOMPARE(at, rows.size()); // 10,101 rows
+        QTreeWidgetItem* deep = Find(tree, "Class 73/Item 7353");
+        QVERIFY(deep != nullptr);
+        QCOMPARE(root->indexOfChild(deep->parent()), 73);
+        QCOMPARE(deep->parent()->indexOfChild(deep), 42);
+        QCOMPARE(CClassTreeCtrl::ItemIdOf(deep), 7353);
+        QCOMPARE(deep->icon(0).pixmap(16).toImage(), itemPicture);
+        QCOMPARE(tree->NextItemId(), 10011);
+        QCOMPARE(tree->SerializeNode(root), text);
+
+        // New Item, rename and delete each store the whole text with their change alone.
+        const std::string tail = ")\r\n)\r\n";
+        const std::string before = text.substr(0, text.size() - tail.size());
+        tree->setCurrentItem(Find(tree, "Class 99"));
+        QVERIFY(frame.Execute(ID_FILE_NEW_ITEM));
+        // As in every library, the new item's id is one past NextItemId.
+        QCOMPARE(StoredText(lib), before + "New Item\r\n10012\r\n" + tail);
+        QVERIFY(tree->RenameSelected("Renamed"));
+        QCOMPARE(StoredText(lib), before + "Renamed\r\n10012\r\n" + tail);
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("Renamed"));
+        tree->SetDeleteConfirmation([] { return true; });
+        tree->OnDelete();
+        QCOMPARE(StoredText(lib), text);
+        QCOMPARE(Find(tree, "Class 99")->childCount(), 100);
     }
 
     // A delete is one transaction: when the tree text cannot be stored, the item stays in

@@ -285,7 +285,7 @@ int main(int argc, char** argv) {
     const auto platform = MakeFakePlatform();
     auto settings =
         std::make_shared<QSettings>(QStringLiteral("Kestrelhaus"), QStringLiteral("Tallowby 2.00"));
-    CMainFrame frame(folder, settings, *platform);
+    CMainFrame frame(SameFolder(folder), settings, *platform);
     if (!frame.Create()) {
         return 1;
     }

@@ -2,7 +2,8 @@
 
 // Shared by the start-up benchmark's child programs: when TALLOWBY_BENCH_WATCH is set, once
 // the first top-level window is exposed and has painted, a line "shown" goes to the standard output
-// and the program ends at once. The parent times the program from its start to that line.
+// and the program ends at once. The parent times the program from its start to that line. The
+// line goes on with the program's resident memory in bytes at that moment.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
@@ -23,7 +24,15 @@ protected:
                 m_seen = true;
                 // The window paints while handling this event; the line follows that.
                 QTimer::singleShot(0, [] {
-                    std::fputs("shown\n", stdout);
+                    long pages = 0;
+                    long resident = 0;
+                    if (std::FILE* f = std::fopen("/proc/self/statm", "r"); f != nullptr) {
+                        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) {
+                            resident = 0;
+                        }
+                        std::fclose(f);
+                    }
+                    std::printf("shown %ld\n", resident * sysconf(_SC_PAGESIZE));
                     std::fflush(stdout);
                     _exit(0);
                 });

@@ -160,7 +160,7 @@ double StartUntilShown(const QString& program, bool onDisplay) {
         }
     }
     const qint64 elapsed = clock.nsecsElapsed();
-    if (child.readLine().trimmed() != "shown") {
+    if (!child.readLine().startsWith("shown")) {
         std::fprintf(stderr, "%s said something else\n", qPrintable(program));
         std::exit(1);
     }

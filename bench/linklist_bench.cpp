@@ -3,18 +3,25 @@
 // rows (every column read into owned strings), in the same run; the memory the rows take
 // beside the bytes of their text; and for a huge item, the time until the first screen of
 // rows is painted. Runs on the offscreen platform.
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 #include "library/LibraryService.h"
 #include "links/LinkListCtrl.h"
 #include "links/LinkListModel.h"
+#include "platform/FakePlatform.h"
+#include "shell/MainFrame.h"
 #include "store/DataFiles.h"
 #include "store/Provisioning.h"
 #include "store/QuerySets.h"
 #include "store/Statements.h"
 #include "store/WriteBatch.h"
+#include "tree/ClassTreeCtrl.h"
+#include "tree/ClassTreeText.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QProcess>
+#include <QSettings>
 
 #include <sqlite3.h>
 
@@ -85,6 +92,24 @@ std::size_t TextBytes(const CLinkListCtrl& list) {
     return bytes;
 }
 
+// The resident memory of the bare Qt window (bench/bare_window) once it shows, in bytes.
+std::size_t BareWindowResidentBytes() {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TALLOWBY_BENCH_WATCH"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window"), {});
+    while (!child.canReadLine()) {
+        if (!child.waitForReadyRead(60000)) {
+            std::fprintf(stderr, "the bare window did not show\n");
+            std::exit(1);
+        }
+    }
+    const QList<QByteArray> words = child.readLine().trimmed().split(' ');
+    child.waitForFinished(10000);
+    return words.size() == 2 && words[0] == "shown" ? words[1].toULongLong() : 0;
+}
+
 // Lets the rest of an item arrive as it does in the window, between events; returns the
 // longest time the event loop waited for a slice.
 double LoadRest(CLinkListCtrl& list) {
@@ -108,6 +133,44 @@ int main(int argc, char** argv) {
     const std::string path = (dir / "FileInfo.fif").string();
     CopyFileNoOverwrite(std::string(TALLOWBY_TEMPLATE_DIR) + kLibraryTemplateName, path);
     Fill(path, count);
+
+    // Memory first, while this process holds nothing else: the window with the item shown,
+    // against the bare Qt window and the bytes of the rows' text.
+    {
+        const std::string folder = MakeBenchProgramFolder(dir / "program");
+        fs::copy_file(path, folder + kLibraryFileName, fs::copy_options::overwrite_existing);
+        if (!WriteClassTreeText(folder + kLibraryFileName, "(Index Directory\r\nReports\r\n" +
+                                                               std::to_string(kItem) + "\r\n)\r\n")
+                 .Ok()) {
+            return 1;
+        }
+        const auto platform = MakeFakePlatform();
+        auto settings = std::make_shared<QSettings>(QStringLiteral("Kestrelhaus"),
+                                                    QStringLiteral("Tallowby 2.00"));
+        CMainFrame frame(SameFolder(folder), settings, *platform);
+        if (!frame.Create()) {
+            return 1;
+        }
+        frame.showMaximized();
+        app.processEvents();
+        QTreeWidgetItem* root = frame.m_pClassTree->topLevelItem(0);
+        root->setExpanded(true);
+        frame.m_pClassTree->setCurrentItem(root->child(0));
+        LoadRest(*frame.m_pLinkList);
+        app.processEvents();
+        const std::size_t ours = ResidentBytes();
+        const std::size_t bare = BareWindowResidentBytes();
+        const std::size_t text = TextBytes(*frame.m_pLinkList);
+        if (frame.m_pLinkList->RowCount() != count) {
+            std::fprintf(stderr, "the window lists %d rows, not %d\n",
+                         frame.m_pLinkList->RowCount(), count);
+            return 1;
+        }
+        std::printf("%-44s ours %8.1f MB   floor %6.1f MB (bare Qt window) + 2 x %.1f MB "
+                    "(the rows' text) = %.1f MB %s\n",
+                    "memory with the item shown in the window", ours / 1e6, bare / 1e6, text / 1e6,
+                    (bare + 2 * text) / 1e6, ours <= bare + 2 * text ? "ok" : "OVER");
+    }
 
     CLinkListCtrl list;
     list.resize(1000, 700);

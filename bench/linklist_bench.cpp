@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -144,6 +145,18 @@ int main(int argc, char** argv) {
                  .Ok()) {
             return 1;
         }
+        {
+            // The search index is made once for a library; the window finds it made.
+            CLibraryService service(folder + kLibraryFileName);
+            service.PrepareSearchIndex();
+            if (!service.WaitForSearchIndex().Ok()) {
+                return 1;
+            }
+        }
+        // The pages freed by the set-up above go back to the system: they are not the
+        // window's.
+        malloc_trim(0);
+        const std::size_t before = ResidentBytes();
         const auto platform = MakeFakePlatform();
         auto settings = std::make_shared<QSettings>(QStringLiteral("Kestrelhaus"),
                                                     QStringLiteral("Tallowby 2.00"));
@@ -153,6 +166,7 @@ int main(int argc, char** argv) {
         }
         frame.showMaximized();
         app.processEvents();
+        const std::size_t empty = ResidentBytes();
         QTreeWidgetItem* root = frame.m_pClassTree->topLevelItem(0);
         root->setExpanded(true);
         frame.m_pClassTree->setCurrentItem(root->child(0));
@@ -170,6 +184,8 @@ int main(int argc, char** argv) {
                     "(the rows' text) = %.1f MB %s\n",
                     "memory with the item shown in the window", ours / 1e6, bare / 1e6, text / 1e6,
                     (bare + 2 * text) / 1e6, ours <= bare + 2 * text ? "ok" : "OVER");
+        std::printf("%-44s %.1f MB before the window, %.1f MB with no item shown\n", "",
+                    before / 1e6, empty / 1e6);
     }
 
     CLinkListCtrl list;

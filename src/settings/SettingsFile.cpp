@@ -126,6 +126,7 @@ bool CSettingsFile::Load(const std::string& path) {
     m_bom = false;
     m_path = path;
     m_lines.clear();
+    m_read.clear();
 
     const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -156,6 +157,7 @@ bool CSettingsFile::Load(const std::string& path) {
         m_lines.emplace_back(text, start, stop - start);
         start = last ? end : end + 1;
     }
+    m_read = std::move(text);
     m_loaded = true;
     return true;
 }
@@ -287,6 +289,9 @@ bool CSettingsFile::WriteBack() const {
     }
     for (const auto& line : m_lines) {
         text.append(line).append("\r\n");
+    }
+    if (text == m_read) {
+        return true;
     }
 
     // Write beside the file and rename over it, so a failed write (a full disk) never

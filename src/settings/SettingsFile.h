@@ -52,6 +52,9 @@ private:
 
     std::vector<std::string> m_lines;
     std::string m_path;
+    // The bytes as read: a write-back that would put the same bytes back leaves the file
+    // alone, so a use that only reads a normalised file costs no write.
+    std::string m_read;
     bool m_loaded = false;
     bool m_bom = false; // the file started with a UTF-8 byte order mark
 };

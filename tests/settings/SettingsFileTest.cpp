@@ -172,3 +172,27 @@ TEST_F(SettingsFileTest, ALeadingByteOrderMarkIsSkippedAndKept) {
     }
     EXPECT_EQ(ReadFile(m_path), "\xEF\xBB\xBF[System]\r\nTitleName=Tallowby 2.00\r\nDbId=3\r\n");
 }
+
+TEST_F(SettingsFileTest, AReadingUseRewritesOnlyWhatItWouldChange) {
+    const auto inode = [this] {
+        struct stat st {};
+        stat(m_path.c_str(), &st);
+        return st.st_ino;
+    };
+    const auto read = [this] {
+        CSettingsFile file;
+        ASSERT_TRUE(file.Load(m_path));
+        std::string title;
+        file.ReadValue("System", "TitleName", title);
+    };
+    // Already as it would be written: left alone, not even replaced.
+    WriteFile(m_path, "[System]\r\nTitleName=Mine\r\n");
+    const auto before = inode();
+    read();
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(ReadFile(m_path), "[System]\r\nTitleName=Mine\r\n");
+    // Line feeds alone: normalised.
+    WriteFile(m_path, "[System]\nTitleName=Mine\n");
+    read();
+    EXPECT_EQ(ReadFile(m_path), "[System]\r\nTitleName=Mine\r\n");
+}

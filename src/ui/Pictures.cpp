@@ -1,5 +1,6 @@
 #include "ui/Pictures.h"
 
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -7,6 +8,8 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 // The pictures live in a static library, whose resources must be registered by hand.
@@ -79,16 +82,57 @@ QIcon Icon(const QString& name) {
     return QIcon(PathOf(name));
 }
 
-QIcon ToolbarIcon(const QString& name) {
-    QIcon icon;
-    QSvgRenderer renderer(PathOf(name)); // read once, drawn at every size
-    for (int size : {16, 24, 32, 48}) {
-        const QImage normal = Render(renderer, size);
-        icon.addPixmap(QPixmap::fromImage(normal), QIcon::Normal);
-        icon.addPixmap(QPixmap::fromImage(Hot(normal)), QIcon::Active);
-        icon.addPixmap(QPixmap::fromImage(Disabled(normal)), QIcon::Disabled);
+namespace {
+
+// A toolbar picture drawn from its SVG only at the sizes and in the looks asked for, each
+// once: a bar shows one size, and most buttons are never hot.
+class ToolbarIconEngine : public QIconEngine {
+public:
+    explicit ToolbarIconEngine(QString path) : m_path(std::move(path)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        const std::uint64_t key = (static_cast<std::uint64_t>(side) << 8) | mode;
+        const auto it = m_drawn.find(key);
+        if (it != m_drawn.end()) {
+            return it->second;
+        }
+        if (!m_renderer) {
+            m_renderer = std::make_unique<QSvgRenderer>(m_path);
+        }
+        const QImage normal = Render(*m_renderer, side);
+        const QImage look = mode == QIcon::Active     ? Hot(normal)
+                            : mode == QIcon::Disabled ? Disabled(normal)
+                                                      : normal;
+        return m_drawn.emplace(key, QPixmap::fromImage(look)).first->second;
     }
-    return icon;
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)};
+    }
+
+    QIconEngine* clone() const override { return new ToolbarIconEngine(m_path); }
+
+private:
+    QString m_path;
+    std::unique_ptr<QSvgRenderer> m_renderer; // read at the first drawing
+    std::unordered_map<std::uint64_t, QPixmap> m_drawn;
+};
+
+} // namespace
+
+QIcon ToolbarIcon(const QString& name) {
+    return QIcon(new ToolbarIconEngine(PathOf(name)));
 }
 
 QIcon ProgramIcon() {

@@ -103,7 +103,7 @@ bool CCommandRegistry::IsEnabled(int command, CommandScope scope) const {
 
 bool CCommandRegistry::Execute(int command, CommandScope scope) {
     if (m_before) {
-        m_before();
+        m_before(command);
     }
     if (!IsEnabled(command, scope)) {
         return false;

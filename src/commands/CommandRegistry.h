@@ -53,9 +53,9 @@ public:
     bool IsEnabled(int command, CommandScope scope = CommandScope::Frame) const;
     // Runs the command when it is enabled; true when it ran.
     bool Execute(int command, CommandScope scope = CommandScope::Frame);
-    // Runs before every command, before its rule is asked: work a command must not overlap
-    // (a list still being filled) is finished there.
-    void SetBeforeCommand(std::function<void()> before) { m_before = std::move(before); }
+    // Runs before every command, with its id, before its rule is asked: work a command must
+    // not overlap (a list still being filled) is finished there.
+    void SetBeforeCommand(std::function<void(int)> before) { m_before = std::move(before); }
 
     void UpdateStates();
 
@@ -71,5 +71,5 @@ private:
 
     std::map<int, QAction*> m_actions;
     std::map<std::pair<CommandScope, int>, CommandHandler> m_handlers;
-    std::function<void()> m_before;
+    std::function<void(int)> m_before;
 };

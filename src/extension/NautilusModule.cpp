@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -87,10 +88,23 @@ std::vector<std::string> LocalPaths(GList* files) {
     return paths;
 }
 
-// brindle's file: TALLOWBY_BRINDLE when set, else where it is installed.
+// brindle's file: TALLOWBY_BRINDLE when set, else where it is installed beside this module.
 std::string BrindleFile() {
     const char* chosen = std::getenv("TALLOWBY_BRINDLE");
-    return chosen != nullptr && *chosen != '\0' ? std::string(chosen) : std::string(BRINDLE_PATH);
+    if (chosen != nullptr && *chosen != '\0') {
+        return chosen;
+    }
+#ifdef BRINDLE_FROM_MODULE
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&BrindleFile), &info) != 0 && info.dli_fname != nullptr) {
+        const std::string module = info.dli_fname;
+        const std::size_t slash = module.rfind('/');
+        if (slash != std::string::npos) {
+            return module.substr(0, slash + 1) + BRINDLE_FROM_MODULE;
+        }
+    }
+#endif
+    return BRINDLE_PATH;
 }
 
 // Starts brindle with the item's paths. GLib reaps the child itself (through an

@@ -87,6 +87,8 @@ Outcome ReviewAndAddFilesTo(QWidget* parent, std::vector<std::string> candidates
     progress.setMinimumDuration(400);
     std::vector<FileInfoRecord> added;
     if (list != nullptr) {
+        // The new rows go after every row of the item.
+        list->FinishLoading();
         list->SetBusy(true);
     }
     std::atomic<std::size_t> done{0};

@@ -73,13 +73,6 @@ void CLinkListCtrl::ClearList() {
     m_model->Clear();
 }
 
-void CLinkListCtrl::SetBusy(bool busy) {
-    if (busy) {
-        FinishLoading();
-    }
-    m_busy = busy;
-}
-
 void CLinkListCtrl::StopLoading() {
     m_loading.reset();
     ++m_loadTurn;

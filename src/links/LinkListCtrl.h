@@ -38,6 +38,8 @@ public:
     // Reads every row still to come, now. Whatever needs all the rows or changes the
     // item's links (a command, sorting, an added link) calls it first.
     void FinishLoading();
+    // Ends a load without reading the rest: the rows are about to go.
+    void StopLoading();
     void AppendLinkRow(const FileInfoRecord& record, int position);
     void RefreshLinkRow(const FileInfoRecord& record, int position);
     // Appends many rows at once, at the end of the list.
@@ -53,11 +55,15 @@ public:
     Outcome AppendLinkRowsFrom(const LinkWalk& walk, bool replace);
 
     bool IsBusy() const { return m_busy; }
-    void SetBusy(bool busy);
-    // Keeps the tree from reloading the list while an operation works on its rows.
+    void SetBusy(bool busy) { m_busy = busy; }
+    // Keeps the tree from reloading the list while an operation works on its rows, all of
+    // them: the rows still to come are read first.
     class BusyScope {
     public:
-        explicit BusyScope(CLinkListCtrl* list) : m_list(list) { m_list->SetBusy(true); }
+        explicit BusyScope(CLinkListCtrl* list) : m_list(list) {
+            m_list->FinishLoading();
+            m_list->SetBusy(true);
+        }
         ~BusyScope() { m_list->SetBusy(false); }
         BusyScope(const BusyScope&) = delete;
         BusyScope& operator=(const BusyScope&) = delete;
@@ -118,8 +124,6 @@ protected:
 
 private:
     void OpenRow(const QModelIndex& index);
-    // Ends a load without reading the rest: the rows are about to go.
-    void StopLoading();
     // Reads up to limit rows after those read; the load ends with a short page.
     void LoadPage(int limit);
     void ContinueLoading();

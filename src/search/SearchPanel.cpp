@@ -113,7 +113,11 @@ void CSearchPanel::LoadHistories() {
 
 Outcome CSearchPanel::ShowResultRows(const std::vector<SearchKind>& kinds, const std::string& text,
                                      bool first) {
-    // The tree must not reload the list while the results go in.
+    // The results take the place of an item still loading; the tree must not reload the
+    // list while they go in.
+    if (first) {
+        m_list->StopLoading();
+    }
     m_list->SetBusy(true);
     const Outcome outcome = m_list->AppendLinkRowsFrom(
         [&](const std::function<void(const FileInfoRecord&)>& visit) {

@@ -46,6 +46,9 @@
 #include <QToolBar>
 #include <QWindow>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr const char* kBarLayoutKey = "LibToolBar";
@@ -413,8 +416,19 @@ bool CMainFrame::Execute(int command) {
 void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
     m_pLinkList = list;
     list->SetService(m_service);
-    // A command sees every row of the item shown, never a list half filled.
-    m_commands->SetBeforeCommand([list] { list->FinishLoading(); });
+    // A command that reads or changes the links shown sees every row of the item, never a
+    // list half filled. These touch no row.
+    m_commands->SetBeforeCommand([list](int command) {
+        static constexpr int kRowless[] = {ID_APP_ABOUT,      ID_APP_EXIT,       ID_HELP,
+                                           ID_HELP_WEBPAGE,   ID_VIEW_OPTIONS,   ID_VIEW_STATUS_BAR,
+                                           ID_VIEW_TOOLBAR,   ID_VIEW_WORKSPACE, ID_FILE_NEW_CLASS,
+                                           ID_FILE_NEW_ITEM,  ID_TREE_RENAME,    ID_FILE_SEARCH,
+                                           ID_EDIT_LIST_INFO, ID_BOOKMARK_LOAD,  ID_BOOKMARK_DELETE,
+                                           ID_UNUSED_CTRL_M};
+        if (std::find(std::begin(kRowless), std::end(kRowless), command) == std::end(kRowless)) {
+            list->FinishLoading();
+        }
+    });
     const auto selectedItem = [this]() -> std::optional<std::int32_t> {
         if (m_pClassTree->SelectedNodeKind() != NodeKind::Item) {
             return std::nullopt;

@@ -19,6 +19,7 @@
 #include <QSettings>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -76,9 +77,13 @@ int RunOstrel(int argc, char** argv) {
 
     // Where the data lives and where the program's own files are; an installed program
     // makes the user's data folder at its first start.
+    // The environment's bytes as they are: a folder name need not be UTF-8.
+    const auto environment = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value != nullptr ? value : "");
+    };
     const FolderChoice choice = ChooseProgramFolders(
-        GetExecutableFolder(), qEnvironmentVariable("XDG_DATA_HOME").toStdString(),
-        qEnvironmentVariable("HOME").toStdString());
+        GetExecutableFolder(), environment("XDG_DATA_HOME"), environment("HOME"));
     if (!choice.error.empty()) {
         return FailStart(choice.error);
     }

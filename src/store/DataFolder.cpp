@@ -5,10 +5,19 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifndef TALLOWBY_SHARE_FROM_BIN
+#define TALLOWBY_SHARE_FROM_BIN "../share/tallowby/"
+#endif
+
 namespace {
+
+// The program's own files, from the executable's folder: the way from the install layout's
+// bin/ to its share/tallowby/.
+constexpr const char* kShareFromExecutable = TALLOWBY_SHARE_FROM_BIN;
 
 constexpr const char* kTemplateNames[] = {kLibraryTemplateName, kBlankLibraryName,
                                           kSettingsTemplateName, kSecondLibraryTemplateName};
@@ -86,7 +95,10 @@ FolderChoice ChooseProgramFolders(const std::string& executableFolder,
     }
 
     choice.folders.files =
-        holdsTemplates ? executableFolder : ParentFolder(executableFolder) + "share/tallowby/";
+        holdsTemplates ? executableFolder
+                       : WithSlash((std::filesystem::path(executableFolder) / kShareFromExecutable)
+                                       .lexically_normal()
+                                       .string());
     if (const std::string missing = MissingTemplate(choice.folders.files); !missing.empty()) {
         choice.error =
             "The program's file \"" + missing + "\" is missing. Install the program again.";

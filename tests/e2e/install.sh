@@ -20,12 +20,18 @@ for f in bin/ostrel bin/brindle share/tallowby/FileInfo1.fif share/tallowby/Init
          share/kio/servicemenus/tallowby-brindle.desktop; do
     check "$f installed" '[ -f "$prefix/$f" ]'
 done
-check "Nautilus module installed" '[ -n "$(find "$prefix/lib" -name libbrindle-nautilus.so)" ]'
+module=$(find "$prefix/lib" -name libbrindle-nautilus.so)
+check "Nautilus module installed in the multiarch folder" '[ "$module" = "$prefix/lib/$(gcc -print-multiarch)/nautilus/extensions-4/libbrindle-nautilus.so" ]'
+# The module finds brindle from its own folder.
+from_module=$(strings -a "$module" | grep -m1 '^\.\./.*bin/brindle$' || true)
+check "the module finds the installed brindle" '[ -n "$from_module" ] && [ "$(realpath "$(dirname "$module")/$from_module")" = "$(realpath "$prefix/bin/brindle")" ]'
 check "desktop entry valid" 'desktop-file-validate "$entry"'
 check "desktop entry starts the installed program" 'grep -qx "Exec=\"$prefix/bin/ostrel\"" "$entry"'
 check "AppStream file valid" 'appstreamcli validate --no-net --no-color "$prefix"/share/metainfo/*.metainfo.xml >"$work/appstream.log"'
 check "Nemo action starts the installed brindle" 'grep -q "^Exec=\"$prefix/bin/brindle\" %F" "$prefix/share/nemo/actions/tallowby-brindle.nemo_action"'
-find "$prefix" -type f | sort >"$work/installed.before"
+# Every installed file with its bytes: nothing may be written among them.
+installed() { find "$prefix" -type f -print0 | sort -z | xargs -0 sha256sum; }
+installed >"$work/installed.before"
 
 # Started from the menu, as a desktop does.
 XDG_DATA_DIRS=$prefix/share:/usr/share dex "$entry" >"$work/ostrel.log" 2>&1 &
@@ -38,7 +44,7 @@ for f in FileInfo.fif SetLib.cdb MyDb/Sorrel.cdb DataSet.ini; do
 done
 check "data folder private" '[ "$(stat -c %a "$data")" = 700 ]'
 check "Db path in the data folder" '[ "$(sqlite3 "$data/SetLib.cdb" "SELECT chPath FROM Db WHERE nId = 0")" = "$data/MyDb/Sorrel.cdb" ]'
-find "$prefix" -type f | sort >"$work/installed.after"
+installed >"$work/installed.after"
 check "nothing written among the installed files" 'cmp -s "$work/installed.before" "$work/installed.after"'
 pkill -f "^$prefix/bin/ostrel" || true
 for _ in $(seq 100); do

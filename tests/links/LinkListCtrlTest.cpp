@@ -371,12 +371,15 @@ private slots:
         CMainFrame& frame = f.Open();
         CLinkListCtrl* list = frame.m_pLinkList;
 
-        // A command runs on every row.
+        // A command on the links runs on every row; one that touches no row does not wait.
         list->LoadNodeLinks(20, -1);
         QVERIFY(list->IsLoading());
         frame.Execute(ID_VIEW_STATUS_BAR);
+        QVERIFY(list->IsLoading());
+        frame.Execute(ID_EDIT_CUT_LINK);
         QVERIFY(!list->IsLoading());
         QVERIFY(ListedIds(list) == ids);
+        QCOMPARE(list->CutList(), std::vector<std::int32_t>{ids[0]});
 
         // A link added meanwhile is listed once, after the rest.
         list->LoadNodeLinks(20, -1);

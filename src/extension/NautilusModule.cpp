@@ -95,12 +95,15 @@ std::string BrindleFile() {
         return chosen;
     }
 #ifdef BRINDLE_FROM_MODULE
+    // Kept whole in the module, where the install check reads it.
+    static const char kFromModule[] = BRINDLE_FROM_MODULE;
+    const char* volatile fromModule = kFromModule;
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&BrindleFile), &info) != 0 && info.dli_fname != nullptr) {
         const std::string module = info.dli_fname;
         const std::size_t slash = module.rfind('/');
         if (slash != std::string::npos) {
-            return module.substr(0, slash + 1) + BRINDLE_FROM_MODULE;
+            return module.substr(0, slash + 1) + fromModule;
         }
     }
 #endif

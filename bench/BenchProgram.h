@@ -2,13 +2,17 @@
 
 // Shared by the benchmarks that run the main window: a program folder of its own in a
 // temporary folder, with the built templates and the library made from them, and the
-// per-user settings kept inside it.
+// per-user settings kept inside it; and the main window on stand-ins for the desktop.
+#include "platform/FakePlatform.h"
+#include "shell/MainFrame.h"
 #include "store/Provisioning.h"
 
 #include <QByteArray>
+#include <QSettings>
 #include <QtGlobal>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -29,3 +33,17 @@ inline std::string MakeBenchProgramFolder(const std::filesystem::path& dir) {
 inline std::filesystem::path BenchFolderPath() {
     return std::filesystem::temp_directory_path() / ("tallowby-bench-" + std::to_string(getpid()));
 }
+
+// The main window of a program folder, created but not shown.
+struct BenchWindow {
+    std::unique_ptr<CPlatform> platform = MakeFakePlatform();
+    std::shared_ptr<QSettings> settings =
+        std::make_shared<QSettings>(QStringLiteral("Kestrelhaus"), QStringLiteral("Tallowby 2.00"));
+    std::unique_ptr<CMainFrame> frame;
+
+    // False when the window could not be created.
+    bool Open(const std::string& folder) {
+        frame = std::make_unique<CMainFrame>(SameFolder(folder), settings, *platform);
+        return frame->Create();
+    }
+};

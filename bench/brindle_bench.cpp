@@ -74,13 +74,11 @@ int main(int argc, char** argv) {
         arguments << QString::fromStdString(files.back());
     }
 
-    const auto platform = MakeFakePlatform();
-    auto settings =
-        std::make_shared<QSettings>(QStringLiteral("Kestrelhaus"), QStringLiteral("Tallowby 2.00"));
-    CMainFrame frame(SameFolder(folder), settings, *platform);
-    if (!frame.Create()) {
+    BenchWindow window;
+    if (!window.Open(folder)) {
         return 1;
     }
+    CMainFrame& frame = *window.frame;
     frame.show();
     FormWatch watch;
     app.installEventFilter(&watch);

@@ -68,13 +68,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     Fill(folder + kLibraryFileName, count);
 
-    const auto platform = MakeFakePlatform();
-    auto settings =
-        std::make_shared<QSettings>(QStringLiteral("Kestrelhaus"), QStringLiteral("Tallowby 2.00"));
-    CMainFrame frame(SameFolder(folder), settings, *platform);
-    if (!frame.Create()) {
+    BenchWindow window;
+    if (!window.Open(folder)) {
         return 1;
     }
+    CMainFrame& frame = *window.frame;
     frame.show();
     app.processEvents();
     CLinkListCtrl* list = frame.m_pLinkList;

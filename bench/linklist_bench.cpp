@@ -157,13 +157,11 @@ int main(int argc, char** argv) {
         // window's.
         malloc_trim(0);
         const std::size_t before = ResidentBytes();
-        const auto platform = MakeFakePlatform();
-        auto settings = std::make_shared<QSettings>(QStringLiteral("Kestrelhaus"),
-                                                    QStringLiteral("Tallowby 2.00"));
-        CMainFrame frame(SameFolder(folder), settings, *platform);
-        if (!frame.Create()) {
+        BenchWindow window;
+        if (!window.Open(folder)) {
             return 1;
         }
+        CMainFrame& frame = *window.frame;
         frame.showMaximized();
         app.processEvents();
         const std::size_t empty = ResidentBytes();

@@ -20,6 +20,20 @@
 
 class CFileInfoSet;
 
+// What a check of every link of the library found.
+struct LinkHealthReport {
+    std::vector<std::int32_t> brokenIds; // links whose files are missing, in table order
+    std::size_t total = 0;               // links looked at
+    std::size_t unknown = 0;             // links whose file systems did not say
+    std::vector<std::string> hungFileSystems;
+};
+
+// A new path for a link whose file moved.
+struct LinkMove {
+    std::int32_t nId = 0;
+    std::string chPath;
+};
+
 // The texts of a link that are edited in place.
 enum class LinkText { Title, Author, KeyWords };
 
@@ -110,6 +124,21 @@ public:
                            FileInfoRecord& stored);
     // Gives a link the stored position 0; Absent when it is gone.
     Outcome MoveLinkToTop(std::int32_t linkId, FileInfoRecord& link);
+
+    // Link health.
+
+    // Looks at the file of every link, on worker threads, while the links are read.
+    // progress(checked, total) runs on the calling thread now and then and may cancel.
+    // Safe to call from a worker thread.
+    Outcome CheckLinks(LinkHealthReport& report,
+                       const std::function<bool(std::size_t, std::size_t)>& progress = {}) const;
+    // Walks the links whose ids are given (ascending), in table order.
+    Outcome ForEachLinkAmong(const std::vector<std::int32_t>& ascendingIds,
+                             const std::function<void(const FileInfoRecord&)>& visit) const;
+    // Gives links new paths, in one transaction: each link keeps its title, key words,
+    // author, id, item and place; its extension follows the new name. A link gone meanwhile
+    // is passed over. stored receives the links as now stored.
+    Outcome RelinkLinks(const std::vector<LinkMove>& moves, std::vector<FileInfoRecord>& stored);
 
     // Every bookmark, in the table's order.
     Outcome LoadBookmarks(std::vector<BookRecord>& bookmarks) const;

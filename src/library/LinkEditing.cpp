@@ -2,6 +2,7 @@
 // changing their stored order. Each operation is one write batch.
 #include "library/LibraryService.h"
 
+#include "links/DocumentTitle.h"
 #include "store/QuerySets.h"
 #include "store/Statements.h"
 #include "store/WriteBatch.h"
@@ -154,4 +155,32 @@ Outcome CLibraryService::MoveLinkToTop(std::int32_t linkId, FileInfoRecord& link
         return Written(set, set.Update());
     });
     return outcome.NotFound() ? outcome : Logged("moving a link to the top", std::move(outcome));
+}
+
+Outcome CLibraryService::RelinkLinks(const std::vector<LinkMove>& moves,
+                                     std::vector<FileInfoRecord>& stored) {
+    stored.clear();
+    Outcome outcome = InBatch(m_libraryPath, [&](CFileInfoSet& set) {
+        for (const LinkMove& move : moves) {
+            Outcome read = ReadLink(set, move.nId);
+            if (read.NotFound()) {
+                continue;
+            }
+            if (!read.Ok()) {
+                return read;
+            }
+            set.m_record.chPath = move.chPath;
+            set.m_record.chExt = ExtractDocumentTitle(move.chPath, false).extension;
+            FitToWidths(set.m_record);
+            if (Outcome w = Written(set, set.Update()); !w.Ok()) {
+                return w;
+            }
+            stored.push_back(set.m_record);
+        }
+        return Outcome::Success();
+    });
+    if (!outcome.Ok()) {
+        stored.clear();
+    }
+    return Logged("relinking links", std::move(outcome));
 }

@@ -2,7 +2,10 @@
 
 #include "ui/Pictures.h"
 
+#include <QGuiApplication>
 #include <QMimeDatabase>
+#include <QPainter>
+#include <QPalette>
 
 #include <algorithm>
 #include <cctype>
@@ -67,6 +70,48 @@ QIcon CLinkListModel::IconFor(std::string_view path) const {
     return icon;
 }
 
+QIcon CLinkListModel::MissingIconFor(std::string_view path) const {
+    const std::string type = TypeKeyOfPath(path);
+    const auto it = m_missingIcons.find(type);
+    if (it != m_missingIcons.end()) {
+        return it->second;
+    }
+    // The type's picture, faded, with a red mark in its lower right corner.
+    const QIcon base = IconFor(path);
+    QIcon marked;
+    for (const int size : {16, 24, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(0.55);
+        base.paint(&painter, 0, 0, size, size);
+        painter.setOpacity(1.0);
+        const qreal d = size * 0.56;
+        const QRectF mark(size - d, size - d, d, d);
+        painter.setPen(QPen(Qt::white, size / 16.0));
+        painter.setBrush(QColor(0xc0, 0x1c, 0x28));
+        painter.drawEllipse(mark.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.setPen(QPen(Qt::white, size / 10.0, Qt::SolidLine, Qt::RoundCap));
+        const qreal inset = d * 0.3;
+        const QRectF cross = mark.adjusted(inset, inset, -inset, -inset);
+        painter.drawLine(cross.topLeft(), cross.bottomRight());
+        painter.drawLine(cross.topRight(), cross.bottomLeft());
+        painter.end();
+        marked.addPixmap(pixmap);
+    }
+    m_missingIcons.emplace(type, marked);
+    return marked;
+}
+
+void CLinkListModel::ForgetPresence() {
+    m_presence.Clear();
+    if (!m_rows.empty()) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1),
+                         {Qt::DecorationRole, Qt::ForegroundRole});
+    }
+}
+
 QVariant CLinkListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
@@ -91,7 +136,16 @@ QVariant CLinkListModel::data(const QModelIndex& index, int role) const {
         }
     }
     if (role == Qt::DecorationRole && index.column() == kType) {
-        return IconFor(e.chPath);
+        return m_presence.IsMissing(e.chPath) ? MissingIconFor(e.chPath) : IconFor(e.chPath);
+    }
+    if (role == Qt::ForegroundRole) {
+        if (!m_presence.IsMissing(e.chPath)) {
+            return {};
+        }
+        return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    }
+    if (role == Qt::AccessibleDescriptionRole && index.column() == kType) {
+        return m_presence.IsMissing(e.chPath) ? QStringLiteral("missing") : QVariant();
     }
     if (role == Qt::TextAlignmentRole) {
         return QVariant::fromValue(index.column() == kSize ? Qt::AlignRight | Qt::AlignVCenter
@@ -121,6 +175,7 @@ QVariant CLinkListModel::headerData(int section, Qt::Orientation orientation, in
 
 void CLinkListModel::Clear() {
     beginResetModel();
+    m_presence.Clear();
     m_rows.clear();
     m_table.Clear();
     m_listedEntries = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "health/PresenceCache.h"
 #include "links/LinkRowTable.h"
 
 #include <QAbstractTableModel>
@@ -63,6 +64,13 @@ public:
     // The title shown in the "Title" column.
     std::string TitleOf(int row) const { return std::string(Shown(row).chTitle); }
 
+    // Whether the file of a row is gone: such a row is drawn greyed, its picture marked.
+    // Looked at when the row is first drawn, and remembered until the rows are cleared or
+    // ForgetPresence.
+    bool IsMissingRow(int row) const { return m_presence.IsMissing(Shown(row).chPath); }
+    // Looks at the files anew as the rows are drawn again.
+    void ForgetPresence();
+
     // How many file-type pictures the model holds: one per type shown so far.
     std::size_t PictureCount() const { return m_icons.size(); }
 
@@ -76,11 +84,14 @@ private:
     };
     LinkRowView Shown(int row) const;
     QIcon IconFor(std::string_view path) const;
+    QIcon MissingIconFor(std::string_view path) const;
 
     LinkRowTable m_table;
     std::vector<Row> m_rows;
     std::size_t m_listedEntries = 0; // entries of the table that have rows or had them
-    mutable std::unordered_map<std::string, QIcon> m_icons; // by lower-case extension
+    mutable std::unordered_map<std::string, QIcon> m_icons;        // by lower-case extension
+    mutable std::unordered_map<std::string, QIcon> m_missingIcons; // the same, marked
+    CPresenceCache m_presence;
 };
 
 // The extension of the file name in a path, lower case; empty when it has none.

@@ -1,0 +1,281 @@
+#include "health/LinkCheck.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+
+FileState StateOfPath(const std::string& path) {
+    if (path.empty() || path.front() != '/') {
+        return FileState::Missing;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        return FileState::Present;
+    }
+    switch (errno) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return FileState::Missing;
+    default:
+        return FileState::Unknown; // EACCES, EIO, ESTALE …: the file may well be there
+    }
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr std::size_t kBatch = 1024;
+// A slot's `since` while its worker is between looks, and once the watcher took its work.
+constexpr std::int64_t kIdle = 0;
+constexpr std::int64_t kAbandoned = -1;
+
+struct Batch {
+    std::vector<std::string> paths;
+    std::vector<FileState> states;
+};
+
+struct Work {
+    std::shared_ptr<Batch> batch;
+    std::size_t from = 0;
+};
+
+// One worker's place: what it is looking at, and since when.
+struct Slot {
+    std::atomic<std::int64_t> since{kIdle};
+    std::shared_ptr<Batch> batch;      // written by the worker before `since` is set
+    std::atomic<std::size_t> index{0}; // the path being looked at
+};
+
+} // namespace
+
+// Kept alive by the workers as well, so that one left behind on a hanging file system
+// never reaches freed memory.
+struct CLinkCheck::Shared {
+    LinkCheckOptions options;
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::condition_variable progressed; // a worker ended a piece of work
+    std::deque<Work> queue;
+    bool closed = false;
+    std::atomic<bool> cancelled{false};
+    std::atomic<std::size_t> checked{0};
+    std::size_t added = 0;                                              // the feeder's
+    std::vector<std::shared_ptr<Batch>> batches;                        // the feeder's, in order
+    std::shared_ptr<Batch> filling;                                     // the feeder's
+    std::vector<std::pair<std::shared_ptr<Slot>, std::thread>> workers; // the feeder's
+    std::atomic<bool> anyHung{false};
+    std::set<std::string> hung; // mount points, under mutex
+
+    bool OnHungMount(const std::string& path) {
+        const MountTable::Mount* mount = options.mounts.MountOf(path);
+        std::lock_guard lock(mutex);
+        return mount != nullptr && hung.count(mount->point) != 0;
+    }
+
+    static void Run(const std::shared_ptr<Shared>& self, const std::shared_ptr<Slot>& slot) {
+        for (;;) {
+            Work work;
+            {
+                std::unique_lock lock(self->mutex);
+                self->ready.wait(
+                    lock, [&] { return !self->queue.empty() || self->closed || self->cancelled; });
+                if (self->queue.empty() || self->cancelled) {
+                    return;
+                }
+                work = std::move(self->queue.front());
+                self->queue.pop_front();
+            }
+            Batch& batch = *work.batch;
+            slot->batch = work.batch;
+            for (std::size_t i = work.from; i < batch.paths.size(); ++i) {
+                if (self->cancelled) {
+                    break;
+                }
+                const std::string& path = batch.paths[i];
+                if (self->anyHung && self->OnHungMount(path)) {
+                    batch.states[i] = FileState::Unknown;
+                    self->checked.fetch_add(1, std::memory_order_relaxed);
+                    continue;
+                }
+                slot->index = i;
+                std::int64_t started = Now();
+                slot->since = started;
+                const FileState state =
+                    self->options.look ? self->options.look(path) : StateOfPath(path);
+                if (!slot->since.compare_exchange_strong(started, kIdle)) {
+                    // The watcher gave up on this look and handed the rest of the batch on.
+                    return;
+                }
+                batch.states[i] = state;
+                self->checked.fetch_add(1, std::memory_order_relaxed);
+            }
+            self->progressed.notify_all();
+        }
+    }
+
+    void Start(const std::shared_ptr<Shared>& self) {
+        auto slot = std::make_shared<Slot>();
+        workers.emplace_back(slot, std::thread(&Shared::Run, self, slot));
+    }
+};
+
+CLinkCheck::CLinkCheck(LinkCheckOptions options) : m_shared(std::make_shared<Shared>()) {
+    m_shared->options = std::move(options);
+    unsigned threads = m_shared->options.threads;
+    if (threads == 0) {
+        // Looks mostly wait on the disk: a few more threads than processors keep it busy.
+        threads = std::clamp(std::thread::hardware_concurrency() * 2, 4u, 16u);
+    }
+    for (unsigned i = 0; i < threads; ++i) {
+        m_shared->Start(m_shared);
+    }
+}
+
+CLinkCheck::~CLinkCheck() {
+    Cancel();
+    for (auto& [slot, thread] : m_shared->workers) {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+}
+
+void CLinkCheck::Add(std::string path) {
+    Shared& s = *m_shared;
+    if (!s.filling) {
+        s.filling = std::make_shared<Batch>();
+        s.filling->paths.reserve(kBatch);
+    }
+    s.filling->paths.push_back(std::move(path));
+    ++s.added;
+    if (s.filling->paths.size() == kBatch) {
+        Flush();
+    }
+}
+
+void CLinkCheck::Flush() {
+    Shared& s = *m_shared;
+    if (!s.filling) {
+        return;
+    }
+    s.filling->states.assign(s.filling->paths.size(), FileState::Unknown);
+    s.batches.push_back(s.filling);
+    {
+        std::lock_guard lock(s.mutex);
+        s.queue.push_back({std::move(s.filling), 0});
+    }
+    s.ready.notify_one();
+    s.filling.reset();
+}
+
+std::size_t CLinkCheck::Added() const {
+    return m_shared->added;
+}
+
+std::size_t CLinkCheck::Checked() const {
+    return m_shared->checked;
+}
+
+void CLinkCheck::Watch() {
+    Shared& s = *m_shared;
+    const std::int64_t limit =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(s.options.fileSystemLimit).count();
+    const std::int64_t now = Now();
+    std::size_t stuck = 0;
+    for (auto& [slot, thread] : s.workers) {
+        std::int64_t since = slot->since;
+        if (since <= kIdle || now - since < limit) {
+            continue;
+        }
+        if (!slot->since.compare_exchange_strong(since, kAbandoned)) {
+            continue; // the look ended just now
+        }
+        // The worker is ours no more: its path is Unknown, its file system counts as hanging,
+        // and the rest of its batch goes to the others.
+        const std::shared_ptr<Batch> batch = slot->batch;
+        const std::size_t index = slot->index;
+        batch->states[index] = FileState::Unknown;
+        ++s.checked;
+        const MountTable::Mount* mount = s.options.mounts.MountOf(batch->paths[index]);
+        {
+            std::lock_guard lock(s.mutex);
+            s.hung.insert(mount != nullptr ? mount->point : std::string("/"));
+            s.queue.push_front({batch, index + 1});
+        }
+        s.anyHung = true;
+        s.ready.notify_one();
+        thread.detach();
+        ++stuck;
+    }
+    if (stuck == 0) {
+        return;
+    }
+    s.workers.erase(std::remove_if(s.workers.begin(), s.workers.end(),
+                                   [](const auto& w) { return !w.second.joinable(); }),
+                    s.workers.end());
+    for (std::size_t i = 0; i < stuck; ++i) {
+        s.Start(m_shared);
+    }
+}
+
+void CLinkCheck::Cancel() {
+    m_shared->cancelled = true;
+    m_shared->ready.notify_all();
+}
+
+LinkCheckResult CLinkCheck::Finish(const std::function<bool(std::size_t, std::size_t)>& progress) {
+    Shared& s = *m_shared;
+    Flush();
+    {
+        std::lock_guard lock(s.mutex);
+        s.closed = true;
+    }
+    s.ready.notify_all();
+    LinkCheckResult result;
+    while (s.checked < s.added && !s.cancelled) {
+        {
+            std::unique_lock lock(s.mutex);
+            s.progressed.wait_for(lock, std::chrono::milliseconds(50),
+                                  [&] { return s.checked >= s.added || s.cancelled; });
+        }
+        Watch();
+        if (progress && !progress(s.checked, s.added)) {
+            Cancel();
+        }
+    }
+    for (auto& [slot, thread] : s.workers) {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+    s.workers.clear();
+    result.cancelled = s.cancelled;
+    if (result.cancelled) {
+        return result;
+    }
+    result.states.reserve(s.added);
+    for (const auto& batch : s.batches) {
+        for (FileState state : batch->states) {
+            result.states.push_back(state);
+            result.missing += state == FileState::Missing ? 1 : 0;
+            result.unknown += state == FileState::Unknown ? 1 : 0;
+        }
+    }
+    std::lock_guard lock(s.mutex);
+    result.hungFileSystems.assign(s.hung.begin(), s.hung.end());
+    return result;
+}

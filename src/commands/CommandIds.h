@@ -32,6 +32,8 @@ enum CommandId : int {
     ID_EDIT_BOOKMARK = 32878,
     ID_HELP_WEBPAGE = 32882,
     ID_BOOKMARK_DELETE = 32883, // the bookmark list's own menu
+    ID_LIB_CHECK_LINKS = 32890,
+    ID_LINK_RELINK = 32891,
     ID_APP_ABOUT = 57664,
     ID_APP_EXIT = 57665,
     ID_HELP = 57670,

@@ -45,6 +45,8 @@ const std::map<int, const char*>& Entries() {
         {ID_EDIT_MOVE_DOWN, "Move link down\nMove Down"},
         {ID_EDIT_BOOKMARK, "Show bookmark tab\nBookmark"},
         {ID_HELP_WEBPAGE, "Visit Ostrel Webpage\nWebpage"},
+        {ID_LIB_CHECK_LINKS, "Find the links whose files are gone\nCheck Links"},
+        {ID_LINK_RELINK, "Find the moved files of broken links and link them again\nRelink"},
         // The application framework's standard entries.
         {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
         {ID_APP_EXIT, "Quit the application; prompts to save documents\nExit"},
@@ -84,9 +86,11 @@ const std::vector<MenuEntry>& MainMenu() {
               {Popup("&Toolbar", {Item(ID_VIEW_TOOLBAR, "&Standard Tool Bar"),
                                   Item(ID_VIEW_WORKSPACE, "&Workspace")}),
                Item(ID_VIEW_STATUS_BAR, "&Status Bar"), Item(ID_VIEW_OPTIONS, "&Options")}),
-        Popup("&Ostrel", {Item(ID_LIB_COMPRESS, "&Compress Ostrel\tShift+C"),
-                          Item(ID_LIB_BACKUP, "&Backup Ostrel...\tShift+B"),
-                          Item(ID_LIB_LOAD, "&Load Ostrel...")}),
+        Popup("&Ostrel",
+              {Item(ID_LIB_COMPRESS, "&Compress Ostrel\tShift+C"),
+               Item(ID_LIB_BACKUP, "&Backup Ostrel...\tShift+B"),
+               Item(ID_LIB_LOAD, "&Load Ostrel..."), Separator(),
+               Item(ID_LIB_CHECK_LINKS, "Check Lin&ks"), Item(ID_LINK_RELINK, "&Relink\u2026")}),
         Popup("&Help", {Item(ID_HELP, "&Help Topics\tF1 "), Item(ID_APP_ABOUT, "&About Fennick..."),
                         Item(ID_HELP_WEBPAGE, "&Visit Webpage")}),
     };
@@ -146,6 +150,8 @@ const std::vector<MenuEntry>& LinkListMenu() {
         Item(ID_EDIT_MOVE_UP, "Move Link Up"),
         Item(ID_EDIT_MOVE_DOWN, "Move Link Down"),
         Item(ID_EDIT_MOVE_TO_TOP, "Move Link To Top"),
+        Separator(),
+        Item(ID_LINK_RELINK, "Relink\u2026"),
     };
     return menu;
 }

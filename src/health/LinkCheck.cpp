@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 
@@ -39,6 +40,12 @@ std::int64_t Now() {
 }
 
 constexpr std::size_t kBatch = 1024;
+
+// Whether path lies inside folder (given without its last "/").
+bool IsUnder(std::string_view path, std::string_view folder) {
+    return path.size() > folder.size() + 1 && path[folder.size()] == '/' &&
+           path.compare(0, folder.size(), folder) == 0;
+}
 // A slot's `since` while its worker is between looks, and once the watcher took its work.
 constexpr std::int64_t kIdle = 0;
 constexpr std::int64_t kAbandoned = -1;
@@ -80,6 +87,10 @@ struct CLinkCheck::Shared {
     std::atomic<bool> anyHung{false};
     std::set<std::string> hung; // mount points, under mutex
 
+    FileState Look(const std::string& path) const {
+        return options.look ? options.look(path) : StateOfPath(path);
+    }
+
     bool OnHungMount(const std::string& path) {
         const MountTable::Mount* mount = options.mounts.MountOf(path);
         std::lock_guard lock(mutex);
@@ -101,11 +112,20 @@ struct CLinkCheck::Shared {
             }
             Batch& batch = *work.batch;
             slot->batch = work.batch;
+            // A folder found gone: the paths under it that follow are gone as well. Links
+            // come in table order, so the links of a folder that moved tend to follow each
+            // other.
+            std::string goneFolder;
             for (std::size_t i = work.from; i < batch.paths.size(); ++i) {
                 if (self->cancelled) {
                     break;
                 }
                 const std::string& path = batch.paths[i];
+                if (!goneFolder.empty() && IsUnder(path, goneFolder)) {
+                    batch.states[i] = FileState::Missing;
+                    self->checked.fetch_add(1, std::memory_order_relaxed);
+                    continue;
+                }
                 if (self->anyHung && self->OnHungMount(path)) {
                     batch.states[i] = FileState::Unknown;
                     self->checked.fetch_add(1, std::memory_order_relaxed);
@@ -114,11 +134,22 @@ struct CLinkCheck::Shared {
                 slot->index = i;
                 std::int64_t started = Now();
                 slot->since = started;
-                const FileState state =
-                    self->options.look ? self->options.look(path) : StateOfPath(path);
+                const FileState state = self->Look(path);
+                bool folderGone = false;
+                if (state == FileState::Missing && i + 1 < batch.paths.size()) {
+                    const std::size_t slash = path.rfind('/');
+                    if (slash != std::string::npos && slash > 0 &&
+                        IsUnder(batch.paths[i + 1], std::string_view(path).substr(0, slash))) {
+                        goneFolder.assign(path, 0, slash);
+                        folderGone = self->Look(goneFolder) == FileState::Missing;
+                    }
+                }
                 if (!slot->since.compare_exchange_strong(started, kIdle)) {
                     // The watcher gave up on this look and handed the rest of the batch on.
                     return;
+                }
+                if (!folderGone) {
+                    goneFolder.clear();
                 }
                 batch.states[i] = state;
                 self->checked.fetch_add(1, std::memory_order_relaxed);

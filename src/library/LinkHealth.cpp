@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -36,31 +37,47 @@ Outcome
 CLibraryService::CheckLinks(LinkHealthReport& report,
                             const std::function<bool(std::size_t, std::size_t)>& progress) const {
     report = {};
+    std::string error;
+    const auto connection = CLibraryConnection::Acquire(m_libraryPath, &error);
+    if (!connection) {
+        return Logged("checking links",
+                      Outcome::Failure(kStatusFail, m_libraryPath + ": " + error));
+    }
     const std::size_t expected = progress ? CountLinks(m_libraryPath) : 0;
+    // Only the id and the path are read: the check is bound by how fast the files can be
+    // looked at, and the files are looked at while the rows are still being read.
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(connection->Handle(), "SELECT nId, chPath FROM FileInfo", -1, &statement,
+                           nullptr) != SQLITE_OK) {
+        return Logged("checking links",
+                      Outcome::Failure(kStatusFail, sqlite3_errmsg(connection->Handle())));
+    }
     CLinkCheck check;
     std::vector<std::int32_t> ids;
     ids.reserve(expected);
-    bool cancelled = false;
-    CFileInfoSet set;
-    // The files are looked at while the rows are still being read.
-    Outcome read = WalkLinks(set, "checking links", [&](const FileInfoRecord& r) {
-        if (cancelled) {
-            return;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        ids.push_back(sqlite3_column_int(statement, 0));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+        std::string path;
+        if (text != nullptr) {
+            path.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, 1)));
+            path.resize(std::strlen(path.c_str())); // a text ends at its first NUL
         }
-        ids.push_back(r.nId);
-        check.Add(r.chPath);
+        check.Add(std::move(path));
         if ((ids.size() & 0x3fff) == 0) {
             check.Watch();
             if (progress && !progress(check.Checked(), std::max(expected, ids.size()))) {
-                cancelled = true;
+                sqlite3_finalize(statement);
+                return Outcome::Cancel();
             }
         }
-    });
-    if (cancelled) {
-        return Outcome::Cancel();
     }
-    if (!read.Ok()) {
-        return read;
+    const std::string readError =
+        rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(connection->Handle());
+    sqlite3_finalize(statement);
+    if (!readError.empty()) {
+        return Logged("checking links", Outcome::Failure(kStatusFail, readError));
     }
     LinkCheckResult result = check.Finish([&](std::size_t checked, std::size_t added) {
         return !progress || progress(checked, added);

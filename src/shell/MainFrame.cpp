@@ -3,6 +3,7 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandRegistry.h"
 #include "commands/CommandTable.h"
+#include "health/LinkHealthController.h"
 #include "library/LibraryService.h"
 #include "links/AddLinksController.h"
 #include "links/ExportController.h"
@@ -424,7 +425,7 @@ void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
                                            ID_VIEW_TOOLBAR,   ID_VIEW_WORKSPACE, ID_FILE_NEW_CLASS,
                                            ID_FILE_NEW_ITEM,  ID_TREE_RENAME,    ID_FILE_SEARCH,
                                            ID_EDIT_LIST_INFO, ID_BOOKMARK_LOAD,  ID_BOOKMARK_DELETE,
-                                           ID_UNUSED_CTRL_M};
+                                           ID_UNUSED_CTRL_M,  ID_LIB_CHECK_LINKS};
         if (std::find(std::begin(kRowless), std::end(kRowless), command) == std::end(kRowless)) {
             list->FinishLoading();
         }
@@ -446,6 +447,9 @@ void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
         this, this);
     m_linkedFiles = new CLinkedFileController(*m_commands, list, *m_service, *m_platform.shell,
                                               m_platform.fileSystems.get(), selectedItem, this);
+    m_linkHealth = new CLinkHealthController(
+        *m_commands, list, *m_service, this,
+        [this](const QString& status) { statusBar()->showMessage(status); }, this);
     // While a cell is edited, the tree does not reload the list.
     const auto cellEditing = [this, list] { m_bCellEditing = list->ActiveEdit() != nullptr; };
     connect(list, &CLinkListCtrl::CellEditStarted, this, cellEditing);

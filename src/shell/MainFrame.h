@@ -28,6 +28,7 @@ class CMaintenanceController;
 class COptionsController;
 class CLinkListCtrl;
 class CLinkedFileController;
+class CLinkHealthController;
 class CSearchPanel;
 class CVellumView;
 struct CPlatform;
@@ -100,6 +101,7 @@ public:
     CExportController* Export() const { return m_export; }
     CMaintenanceController* Maintenance() const { return m_maintenance; }
     CLinkedFileController* LinkedFiles() const { return m_linkedFiles; }
+    CLinkHealthController* LinkHealth() const { return m_linkHealth; }
     COptionsController* OptionsCommands() const { return m_optionsCommands; }
     QLabel* LockPane(int index) const { return m_lockPanes[index]; }
 
@@ -148,6 +150,7 @@ private:
     CExportController* m_export = nullptr;
     CMaintenanceController* m_maintenance = nullptr;
     CLinkedFileController* m_linkedFiles = nullptr;
+    CLinkHealthController* m_linkHealth = nullptr;
     CBookmarkController* m_bookmarkCommands = nullptr;
     COptionsController* m_optionsCommands = nullptr;
 

@@ -1,0 +1,151 @@
+// "Check Links" on a large library against a bare parallel stat of the same paths, measured
+// in the same run. Half the links name files under /usr, half name files that are gone.
+// Arguments: [LINKS] [RUNS]. Each figure is the best of RUNS runs.
+#include "BenchSupport.h"
+#include "library/LibraryService.h"
+#include "store/DataFiles.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+// Up to limit regular files under root.
+std::vector<std::string> FilesUnder(const std::string& root, std::size_t limit) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator
+             it(root, fs::directory_options::skip_permission_denied, ec),
+         end;
+         it != end && files.size() < limit; it.increment(ec)) {
+        if (ec) {
+            break;
+        }
+        if (it->is_regular_file(ec) && !it->is_symlink(ec)) {
+            files.push_back(it->path().string());
+        }
+    }
+    return files;
+}
+
+// Links alternate between present and gone in runs of `run` links: 1 mixes them link by link,
+// 1,000 is a library whose folders of 1,000 links each are either there or gone.
+std::vector<std::string> Fill(const std::string& library, int links, int run) {
+    const std::vector<std::string> existing = FilesUnder("/usr", static_cast<std::size_t>(links));
+    if (existing.empty()) {
+        std::fprintf(stderr, "no files under /usr\n");
+        std::exit(1);
+    }
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(links));
+    sqlite3* db = nullptr;
+    Check(sqlite3_open(library.c_str(), &db), db);
+    Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt* insert = nullptr;
+    Check(sqlite3_prepare_v2(db,
+                             "INSERT INTO FileInfo VALUES (?, ?, ?, 'pdf', ?, 'Ada Lovelace', "
+                             "'finance, archive', 1000, 45000.5, ?)",
+                             -1, &insert, nullptr),
+          db);
+    for (int i = 0; i < links; ++i) {
+        const std::string path = i % 2 == 0
+                                     ? existing[static_cast<std::size_t>(i / 2) % existing.size()]
+                                     : "/home/user/Moved away " + std::to_string(i / 1000) +
+                                           "/report " + std::to_string(i) + ".pdf";
+        const std::string title = "Report " + std::to_string(i);
+        sqlite3_bind_int(insert, 1, i);
+        sqlite3_bind_int(insert, 2, 10 + i % 100);
+        sqlite3_bind_int(insert, 3, i);
+        sqlite3_bind_text(insert, 4, title.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, path.c_str(), -1, SQLITE_TRANSIENT);
+        Check(sqlite3_step(insert), db);
+        sqlite3_reset(insert);
+        paths.push_back(path);
+    }
+    sqlite3_finalize(insert);
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+    return paths;
+}
+
+// The floor: the same paths, already in memory, each stat'ed once by a few threads.
+std::size_t BareStat(const std::vector<std::string>& paths, unsigned threads) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> missing{0};
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            std::size_t gone = 0;
+            for (std::size_t i; (i = next.fetch_add(256)) < paths.size();) {
+                for (std::size_t j = i; j < std::min(paths.size(), i + 256); ++j) {
+                    struct stat st {};
+                    gone += ::stat(paths[j].c_str(), &st) != 0 ? 1 : 0;
+                }
+            }
+            missing += gone;
+        });
+    }
+    for (auto& w : workers) {
+        w.join();
+    }
+    return missing;
+}
+
+} // namespace
+
+void Measure(const std::string& library, int links, int run, int runs) {
+    const std::vector<std::string> paths = Fill(library, links, run);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::size_t bareMissing = 0;
+    const double bare =
+        Best(runs, [&] { return Seconds([&] { bareMissing = BareStat(paths, cores * 2); }); });
+    CLibraryService service(library);
+    LinkHealthReport report;
+    const double check = Best(runs, [&] {
+        return Seconds([&] {
+            if (!service.CheckLinks(report).Ok()) {
+                std::fprintf(stderr, "the check failed\n");
+                std::exit(1);
+            }
+        });
+    });
+    std::printf("Check Links, %d links, present and gone in runs of %d (%zu broken; bare stat "
+                "found %zu missing)\n",
+                links, run, report.brokenIds.size(), bareMissing);
+    std::printf("  bare parallel stat (%u threads): %8.1f ms\n", cores * 2, bare * 1000);
+    std::printf("  Check Links (read and check):    %8.1f ms  = %.2fx the floor (goal <= 1.5x)\n",
+                check * 1000, check / bare);
+}
+
+int main(int argc, char** argv) {
+    const int links = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    const fs::path dir =
+        fs::temp_directory_path() / ("linkhealth_bench_" + std::to_string(getpid()));
+    for (const int run : {1000, 1}) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string library = (dir / "FileInfo.fif").string();
+        fs::copy_file(std::string(TALLOWBY_TEMPLATE_DIR) + kLibraryTemplateName, library);
+        Measure(library, links, run, runs);
+    }
+    fs::remove_all(dir);
+    return 0;
+}

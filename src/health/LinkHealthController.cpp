@@ -1,0 +1,193 @@
+#include "health/LinkHealthController.h"
+
+#include "commands/CommandIds.h"
+#include "commands/CommandRegistry.h"
+#include "health/LinkCheck.h"
+#include "health/PrintStore.h"
+#include "health/RelinkDlg.h"
+#include "links/LinkListCtrl.h"
+#include "links/LinkListModel.h"
+#include "ui/AppTitle.h"
+#include "ui/FailureReport.h"
+#include "ui/WorkerProgress.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProgressDialog>
+
+#include <algorithm>
+#include <atomic>
+#include <unordered_map>
+
+namespace {
+
+QString Number(std::size_t n) {
+    return QLocale().toString(static_cast<qulonglong>(n));
+}
+
+} // namespace
+
+CLinkHealthController::CLinkHealthController(CCommandRegistry& registry, CLinkListCtrl* list,
+                                             CLibraryService& service, QWidget* window,
+                                             std::function<void(const QString&)> showStatus,
+                                             QObject* parent)
+    : QObject(parent), m_list(list), m_service(service), m_window(window),
+      m_showStatus(std::move(showStatus)),
+      m_home(QFile::encodeName(QDir::homePath()).toStdString()) {
+    m_runDialog = [](CRelinkDlg& dialog) { return dialog.exec(); };
+    registry.SetHandler(ID_LIB_CHECK_LINKS, {[this] { OnCheckLinks(); }, {}, {}});
+    for (CommandScope scope : {CommandScope::Frame, CommandScope::LinkListMenu}) {
+        registry.SetHandler(ID_LINK_RELINK,
+                            {[this] { OnRelink(); }, [this] { return m_list->RowCount() > 0; }, {}},
+                            scope);
+    }
+}
+
+void CLinkHealthController::OnCheckLinks() {
+    if (m_list->IsBusy()) {
+        return;
+    }
+    QProgressDialog progress(QStringLiteral("Checking links..."), QStringLiteral("Cancel"), 0, 0,
+                             m_window);
+    progress.setWindowTitle(AppTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    std::atomic<std::size_t> checked{0};
+    std::atomic<std::size_t> total{0};
+    LinkHealthReport report;
+    Outcome outcome;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    RunBeside(
+        progress,
+        [&](std::atomic<bool>& cancel) {
+            outcome = m_service.CheckLinks(report, [&](std::size_t c, std::size_t t) {
+                checked = c;
+                total = t;
+                return !cancel;
+            });
+        },
+        [&] {
+            const std::size_t t = total;
+            if (t > 0) {
+                progress.setMaximum(1000);
+                progress.setValue(static_cast<int>(std::min<std::size_t>(checked, t) * 1000 / t));
+                progress.setLabelText(
+                    QStringLiteral("Checking links... %1 of %2").arg(Number(checked), Number(t)));
+            }
+        });
+    QApplication::restoreOverrideCursor();
+    if (outcome.Cancelled()) {
+        m_showStatus(QStringLiteral("Check Links was cancelled"));
+        return;
+    }
+    if (!outcome.Ok()) {
+        ShowFailure(m_window, QStringLiteral("The links could not be checked."), outcome.message);
+        return;
+    }
+    m_report = std::move(report);
+    // The broken links take the list's place, as search results do; the tree keeps its
+    // selection.
+    std::vector<std::int32_t> ids = m_report.brokenIds;
+    std::sort(ids.begin(), ids.end());
+    m_list->StopLoading();
+    m_list->SetBusy(true);
+    const Outcome listed = m_list->AppendLinkRowsFrom(
+        [&](const std::function<void(const FileInfoRecord&)>& visit) {
+            return ids.empty() ? Outcome::Success() : m_service.ForEachLinkAmong(ids, visit);
+        },
+        true);
+    m_list->SetBusy(false);
+    m_list->Model()->ForgetPresence();
+    if (!listed.Ok()) {
+        ShowFailure(m_window, QStringLiteral("The broken links could not be listed."),
+                    listed.message);
+    }
+    QString status = QStringLiteral("%1 of %2 links are broken")
+                         .arg(Number(m_report.brokenIds.size()), Number(m_report.total));
+    if (m_report.unknown > 0) {
+        status += QStringLiteral("; %1 could not be checked").arg(Number(m_report.unknown));
+    }
+    if (!m_report.hungFileSystems.empty()) {
+        QStringList names;
+        for (const std::string& mount : m_report.hungFileSystems) {
+            names << QFile::decodeName(QByteArray::fromStdString(mount));
+        }
+        status += QStringLiteral(" (no answer from %1)").arg(names.join(QStringLiteral(", ")));
+    }
+    m_showStatus(status);
+}
+
+void CLinkHealthController::OnRelink() {
+    if (m_list->IsBusy()) {
+        return;
+    }
+    m_list->FinishLoading();
+    std::vector<int> rows = m_list->SelectedRows();
+    if (rows.empty()) {
+        rows.resize(static_cast<std::size_t>(m_list->RowCount()));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rows[i] = static_cast<int>(i);
+        }
+    }
+    std::vector<BrokenLink> broken;
+    std::vector<int> rowOf;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    for (int row : rows) {
+        const LinkRowView e = m_list->Model()->EntryOf(row);
+        const std::string path(m_list->Model()->PathOf(row));
+        if (StateOfPath(path) == FileState::Missing) {
+            broken.push_back({e.nId, path, e.nDataSize, e.nDate});
+            rowOf.push_back(row);
+        }
+    }
+    QApplication::restoreOverrideCursor();
+    if (broken.empty()) {
+        QMessageBox::information(m_window, AppTitle(),
+                                 rows.size() == 1
+                                     ? QStringLiteral("The file of this link is there.")
+                                     : QStringLiteral("None of these links is broken."));
+        return;
+    }
+    const std::string printsPath = CPrintStore::PathBeside(m_service.LibraryPath());
+    CRelinkDlg dialog(
+        broken, DefaultSearchRoots(broken, m_home),
+        [printsPath](const BrokenLink& link) -> std::optional<std::string> {
+            std::optional<std::string> print;
+            CPrintStore(printsPath).Get(link.chPath, link.nDataSize, link.nDate, print);
+            return print;
+        },
+        m_window);
+    if (m_runDialog(dialog) != QDialog::Accepted) {
+        return;
+    }
+    const std::vector<LinkMove> moves = dialog.ChosenMoves();
+    if (moves.empty()) {
+        return;
+    }
+    std::vector<FileInfoRecord> stored;
+    Outcome outcome;
+    {
+        CLinkListCtrl::BusyScope busy(m_list);
+        outcome = m_service.RelinkLinks(moves, stored);
+    }
+    if (!outcome.Ok()) {
+        ShowFailure(m_window, QStringLiteral("The links could not be changed."), outcome.message);
+        return;
+    }
+    std::unordered_map<std::int32_t, int> rowById;
+    for (std::size_t i = 0; i < broken.size(); ++i) {
+        rowById.emplace(broken[i].nId, rowOf[i]);
+    }
+    for (const FileInfoRecord& record : stored) {
+        if (const auto it = rowById.find(record.nId); it != rowById.end()) {
+            m_list->RefreshLinkRow(record, it->second);
+        }
+    }
+    m_list->Model()->ForgetPresence();
+    m_showStatus(stored.size() == 1
+                     ? QStringLiteral("1 link relinked")
+                     : QStringLiteral("%1 links relinked").arg(Number(stored.size())));
+}

@@ -1,6 +1,11 @@
 #include "health/PrintStore.h"
 
+#include "health/FilePrint.h"
+
 #include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -137,4 +142,29 @@ Outcome CPrintStore::Get(const std::string& path, std::int64_t size, double date
         m_reader.reset(); // opened again at the next call
     }
     return outcome;
+}
+
+Outcome KeepLinkPrints(const std::string& libraryPath, const std::vector<FileInfoRecord>& links) {
+    std::vector<std::optional<std::string>> prints(links.size());
+    // Two readers: one file's read waits on the disk while the other's is hashed.
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < links.size();) {
+            prints[i] =
+                FingerprintUnchangedFile(links[i].chPath, links[i].nDataSize, links[i].nDate);
+        }
+    };
+    {
+        std::jthread helper(work);
+        work();
+    }
+    std::vector<PrintEntry> entries;
+    entries.reserve(links.size());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (prints[i]) {
+            entries.push_back(
+                {links[i].chPath, links[i].nDataSize, links[i].nDate, std::move(*prints[i])});
+        }
+    }
+    return CPrintStore(CPrintStore::PathBeside(libraryPath)).Put(entries);
 }

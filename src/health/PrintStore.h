@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Outcome.h"
+#include "store/Records.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,3 +51,8 @@ private:
     std::string m_path;
     mutable std::unique_ptr<Reader> m_reader;
 };
+
+// Prints the files of links just made and keeps the prints beside the library at
+// libraryPath, in one transaction. A file changed since it was linked, or that cannot be
+// read, is passed over; the outcome is Put's. Reads two files at a time.
+Outcome KeepLinkPrints(const std::string& libraryPath, const std::vector<FileInfoRecord>& links);

@@ -1,6 +1,8 @@
-// Content prints of linked files, and where they are kept.
+// Content prints of linked files, where they are kept, and their keeping when files are
+// added to the library.
 #include "health/FilePrint.h"
 #include "health/PrintStore.h"
+#include "library/LibraryService.h"
 #include "store/OleDate.h"
 #include "store/TestSupport.h"
 
@@ -182,6 +184,49 @@ TEST(PrintStore, PutIsOneTransaction) {
     const Outcome unreadable = CPrintStore(text).Get("/x/first", 1, 1, print);
     EXPECT_TRUE(Failed(unreadable.status));
     EXPECT_NE(unreadable.message.find(text), std::string::npos) << unreadable.message;
+}
+
+struct PrintStoreServiceTest : ::testing::Test {
+    TempDir dir;
+    std::string lib = dir / "FileInfo.fif";
+    CLibraryService service{lib};
+
+    void SetUp() override { CopyTemplate("FileInfo1.fif", lib); }
+};
+
+// Adding files keeps their prints beside the library, under the links' stored path, size and
+// date.
+TEST_F(PrintStoreServiceTest, AddingFilesKeepsTheirPrints) {
+    const std::string a = dir / "files/a.txt";
+    const std::string b = dir / "files/b \xE9.bin";
+    fs::create_directories(dir / "files");
+    WriteFile(a, "alpha");
+    WriteFile(b, Bytes(static_cast<std::size_t>(2 * kWholePrintLimit), 9));
+    AddFilesOptions options;
+    options.itemId = 11;
+    std::vector<FileInfoRecord> added;
+    ASSERT_TRUE(service.AddFiles({a, b}, options, added).Ok());
+    ASSERT_EQ(added.size(), 2U);
+    CPrintStore store(CPrintStore::PathBeside(lib));
+    for (const FileInfoRecord& r : added) {
+        std::optional<std::string> print;
+        ASSERT_TRUE(store.Get(r.chPath, r.nDataSize, r.nDate, print).Ok());
+        EXPECT_EQ(print, PrintOf(r.chPath)) << r.chPath;
+    }
+}
+
+// Prints that cannot be kept do not fail the add.
+TEST_F(PrintStoreServiceTest, AddingSucceedsWithoutPrints) {
+    fs::create_directory(CPrintStore::PathBeside(lib)); // a folder where the file would go
+    const std::string a = dir / "a.txt";
+    WriteFile(a, "alpha");
+    std::vector<FileInfoRecord> added;
+    ASSERT_TRUE(service.AddFiles({a}, AddFilesOptions{}, added).Ok());
+    ASSERT_EQ(added.size(), 1U);
+    std::vector<FileInfoRecord> stored;
+    ASSERT_TRUE(service.LoadItemLinks(0, stored).Ok());
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0].chPath, a);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "library/LibraryService.h"
 
+#include "health/PrintStore.h"
 #include "store/Provisioning.h"
 #include "store/QuerySets.h"
 #include "store/SearchIndex.h"
@@ -229,7 +230,14 @@ Outcome CLibraryService::AddFiles(const std::vector<std::string>& paths,
                                   const AddFilesOptions& options,
                                   std::vector<FileInfoRecord>& added,
                                   const std::function<bool(std::size_t)>& progress) const {
-    return Logged("adding links", AddFilesToNode(m_libraryPath, paths, options, added, progress));
+    Outcome outcome =
+        Logged("adding links", AddFilesToNode(m_libraryPath, paths, options, added, progress));
+    // The prints let a moved or renamed file be found again later. The links stand without
+    // them, so failing to keep them fails nothing.
+    if (outcome.Ok() && !added.empty()) {
+        Logged("keeping the prints of added files", KeepLinkPrints(m_libraryPath, added));
+    }
+    return outcome;
 }
 
 Outcome

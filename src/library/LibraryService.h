@@ -90,6 +90,8 @@ public:
 
     // Adds one link per file to an item, all in one transaction (see AddFilesToNode).
     // Safe to call from a worker thread, which works through a connection of its own.
+    // Then keeps the added files' prints beside the library (KeepLinkPrints), so that a
+    // link can find its file again after a move; a failure there is only logged.
     Outcome AddFiles(const std::vector<std::string>& paths, const AddFilesOptions& options,
                      std::vector<FileInfoRecord>& added,
                      const std::function<bool(std::size_t done)>& progress = {}) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/OleDate.h"
 #include "store/Outcome.h"
 #include "store/Records.h"
 
@@ -9,10 +10,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-// The OLE Automation date (days since 30 December 1899 plus the fraction of the day) of a
-// moment, in local time.
-double OleDateFromTime(std::time_t t);
 
 struct AddFilesOptions {
     std::int32_t itemId = 0;

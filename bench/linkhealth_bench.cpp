@@ -65,8 +65,8 @@ std::vector<std::string> Fill(const std::string& library, int links, int run) {
                              -1, &insert, nullptr),
           db);
     for (int i = 0; i < links; ++i) {
-        const std::string path = i % 2 == 0
-                                     ? existing[static_cast<std::size_t>(i / 2) % existing.size()]
+        const std::string path = (i / run) % 2 == 0
+                                     ? existing[static_cast<std::size_t>(i) % existing.size()]
                                      : "/home/user/Moved away " + std::to_string(i / 1000) +
                                            "/report " + std::to_string(i) + ".pdf";
         const std::string title = "Report " + std::to_string(i);

@@ -84,10 +84,10 @@ QIcon CLinkListModel::MissingIconFor(std::string_view path) const {
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(0.55);
+        painter.setOpacity(0.6);
         base.paint(&painter, 0, 0, size, size);
         painter.setOpacity(1.0);
-        const qreal d = size * 0.56;
+        const qreal d = size * 0.5;
         const QRectF mark(size - d, size - d, d, d);
         painter.setPen(QPen(Qt::white, size / 16.0));
         painter.setBrush(QColor(0xc0, 0x1c, 0x28));

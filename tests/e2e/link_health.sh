@@ -49,16 +49,18 @@ xdotool key alt+o
 atspi wait-showing menu_item "Relink…"
 xdotool key r
 wait_for_window "Relink" 20 >/dev/null || { echo "FAIL: no Relink dialog"; exit 1; }
-atspi press push_button Search
-atspi wait-showing push_button Relink
-sleep 0.5
+# Search (Alt+S) walks the proposed folders; the folder's new place is found, and its
+# links are proposed and checked; Relink (Alt+R) applies them.
+xdotool key alt+s
+atspi wait-showing table_cell "$new/"
 shot relink
-atspi press push_button Relink
-sleep 1
+xdotool key alt+r
+stored() { sqlite3 "$prog/FileInfo.fif" "SELECT group_concat(chPath, '|') FROM (SELECT chPath FROM FileInfo ORDER BY nId)"; }
+for _ in $(seq 50); do [ "$(stored)" = "$new/a.txt|$new/b.txt|$new/drafts/c.txt" ] && break; sleep 0.2; done
 shot repaired
 
 fail=0
-paths=$(sqlite3 "$prog/FileInfo.fif" "SELECT group_concat(chPath, '|') FROM (SELECT chPath FROM FileInfo ORDER BY nId)")
+paths=$(stored)
 [ "$paths" = "$new/a.txt|$new/b.txt|$new/drafts/c.txt" ] || { echo "FAIL: paths $paths"; fail=1; }
 titles=$(sqlite3 "$prog/FileInfo.fif" "SELECT group_concat(chTitle) FROM (SELECT chTitle FROM FileInfo ORDER BY nId)")
 [ "$titles" = "a,b,c" ] || { echo "FAIL: titles $titles"; fail=1; }

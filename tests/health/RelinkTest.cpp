@@ -24,9 +24,8 @@ namespace {
 
 std::string StoredPath(const std::string& library, std::int32_t id) {
     std::string path;
-    CLibraryService(library).ForEachLinkAmong({id}, [&](const FileInfoRecord& r) {
-        path = r.chPath;
-    });
+    CLibraryService(library).ForEachLinkAmong({id},
+                                              [&](const FileInfoRecord& r) { path = r.chPath; });
     return path;
 }
 
@@ -83,8 +82,10 @@ private slots:
         QCOMPARE(model->index(1, CLinkListModel::kType).data(Qt::AccessibleDescriptionRole),
                  QVariant(QStringLiteral("missing")));
         // The marked picture differs from the type's own.
-        const QIcon plain = model->index(0, CLinkListModel::kType).data(Qt::DecorationRole).value<QIcon>();
-        const QIcon marked = model->index(1, CLinkListModel::kType).data(Qt::DecorationRole).value<QIcon>();
+        const QIcon plain =
+            model->index(0, CLinkListModel::kType).data(Qt::DecorationRole).value<QIcon>();
+        const QIcon marked =
+            model->index(1, CLinkListModel::kType).data(Qt::DecorationRole).value<QIcon>();
         QVERIFY(plain.pixmap(16).toImage() != marked.pixmap(16).toImage());
 
         // Answers are remembered until the presence is forgotten.
@@ -139,8 +140,8 @@ private slots:
         QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("39 links relinked"));
         QCOMPARE(questions, 0);
         for (std::size_t i = 0; i < lf.ids.size(); ++i) {
-            const std::string name = (i % 2 == 0 ? "sub/" : "") + std::string("file") +
-                                     std::to_string(i) + ".txt";
+            const std::string name =
+                (i % 2 == 0 ? "sub/" : "") + std::string("file") + std::to_string(i) + ".txt";
             QCOMPARE(StoredPath(lf.lib, lf.ids[i]), (i == 7 ? lf.docs : papers) + name);
         }
         // The rows show the new paths, and only the unchecked one is still missing.
@@ -149,7 +150,7 @@ private slots:
         QVERIFY(frame.m_pLinkList->Model()->IsMissingRow(7));
     }
 
-    void aCancelledDialogOrSearchAppliesNothing() {
+    void aRejectedDialogAppliesNothing() {
         LinkedFolder lf(4);
         std::filesystem::rename(lf.docs, lf.f.folder / "files/elsewhere/");
         CMainFrame& frame = lf.OpenOnItem();

@@ -296,6 +296,34 @@ TEST(RelinkFiles, EqualCandidatesAreNotUnique) {
     EXPECT_FALSE(printed.unique);
 }
 
+// Among equal candidates the one whose folders are named as the old path's comes first, but
+// that alone does not make it sure.
+TEST(RelinkFiles, AgreeingFolderNamesOrderEqualsOnly) {
+    TempDir dir;
+    MakeFile(dir / "old/2023/taxes/return.pdf", "pdf bytes");
+    SetTime(dir / "old/2023/taxes/return.pdf", kWhen);
+    const std::vector<BrokenLink> broken = {LinkTo(dir / "old/2023/taxes/return.pdf")};
+    fs::remove_all(dir / "old");
+    for (const char* place : {"a/return.pdf", "b/taxes/return.pdf", "c/2023/taxes/return.pdf"}) {
+        MakeFile(dir / place, "pdf bytes");
+        SetTime(dir / place, kWhen);
+    }
+    RelinkSearch search;
+    search.roots = {dir.Path()};
+    const RelinkFound found = SearchMovedFiles(broken, {}, search);
+    const RelinkProposal& p = found.files.at(0);
+    EXPECT_EQ(PathsOf(p),
+              (std::vector<std::string>{dir / "c/2023/taxes/return.pdf", dir / "b/taxes/return.pdf",
+                                        dir / "a/return.pdf"}));
+    ASSERT_EQ(p.candidates.size(), 3U);
+    EXPECT_TRUE(p.candidates[0].basis & kMatchTail);
+    EXPECT_TRUE(p.candidates[1].basis & kMatchTail);
+    EXPECT_FALSE(p.candidates[2].basis & kMatchTail);
+    EXPECT_GT(p.candidates[0].score, p.candidates[1].score);
+    EXPECT_GT(p.candidates[1].score, p.candidates[2].score);
+    EXPECT_FALSE(p.unique);
+}
+
 // Links that give nothing to search by get an empty proposal each, in their place.
 TEST(RelinkFiles, UnusablePathsGetNoProposal) {
     TempDir dir;

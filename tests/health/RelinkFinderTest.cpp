@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -321,6 +323,69 @@ TEST(RelinkFiles, AgreeingFolderNamesOrderEqualsOnly) {
     EXPECT_FALSE(p.candidates[2].basis & kMatchTail);
     EXPECT_GT(p.candidates[0].score, p.candidates[1].score);
     EXPECT_GT(p.candidates[1].score, p.candidates[2].score);
+    EXPECT_FALSE(p.unique);
+}
+
+// Sets the time zone for one test.
+class ZoneFor {
+public:
+    explicit ZoneFor(const char* zone) {
+        const char* old = std::getenv("TZ");
+        m_had = old != nullptr;
+        m_saved = m_had ? old : "";
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneFor() {
+        if (m_had) {
+            setenv("TZ", m_saved.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    ZoneFor(const ZoneFor&) = delete;
+    ZoneFor& operator=(const ZoneFor&) = delete;
+
+private:
+    bool m_had = false;
+    std::string m_saved;
+};
+
+// A stored date is local time: when clocks go back, both moments of the repeated hour agree
+// with it. Two seconds apart still agree, three do not.
+TEST(RelinkFiles, TimesAgreeWithinTwoSecondsAcrossClockChanges) {
+    const ZoneFor zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    constexpr std::time_t kSummer = 1698539400;     // 29 October 2023, 02:30 summer time
+    constexpr std::time_t kWinter = kSummer + 3600; // 02:30 again, winter time
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::time_t mtime;
+        bool agrees;
+    };
+    const Case cases[] = {
+        {"summer.bin", kSummer, true},           {"winter.bin", kWinter, true},
+        {"two-later.bin", kWinter + 2, true},    {"two-earlier.bin", kSummer - 2, true},
+        {"three-later.bin", kWinter + 3, false}, {"hour-later.bin", kWinter + 3600, false},
+    };
+    for (const Case& c : cases) {
+        MakeFile(dir / "now/" + c.name, "same size");
+        SetTime(dir / "now/" + c.name, c.mtime);
+    }
+    const std::vector<BrokenLink> broken = {{1, dir / "gone/old.bin", 9, OleDateFromTime(kSummer)}};
+    ASSERT_EQ(OleDateFromTime(kSummer), OleDateFromTime(kWinter));
+    RelinkSearch search;
+    search.roots = {dir.Path()};
+    const RelinkFound found = SearchMovedFiles(broken, {}, search);
+    const RelinkProposal& p = found.files.at(0);
+    for (const Case& c : cases) {
+        const auto it =
+            std::find_if(p.candidates.begin(), p.candidates.end(),
+                         [&](const Candidate& k) { return k.path == dir / "now/" + c.name; });
+        ASSERT_NE(it, p.candidates.end()) << c.name;
+        EXPECT_EQ((it->basis & kMatchTime) != 0, c.agrees) << c.name;
+    }
     EXPECT_FALSE(p.unique);
 }
 

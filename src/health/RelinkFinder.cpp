@@ -168,6 +168,12 @@ std::vector<std::string> PlaceFolderMove(const MovedFolder& folder,
                                     ? std::string_view(path).substr(folder.oldFolder.size())
                                     : BaseName(path);
         while (!tail.empty()) {
+            // A doubled "/" in the stored path must not make the tail an absolute path,
+            // which would be looked up outside the new place.
+            if (tail.front() == '/') {
+                tail.remove_prefix(1);
+                continue;
+            }
             relative.assign(tail);
             struct stat st {};
             if (fstatat(placeFd, relative.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) {
@@ -230,9 +236,8 @@ public:
              const std::unordered_set<std::int64_t>& sizes)
         : m_names(names), m_sizes(sizes) {}
 
-    // Walks until done or Stop(); calls tick about every 50 ms (and once at least) from
-    // the calling thread, which otherwise waits.
-    // meanwhile runs on the calling thread while the walkers start.
+    // Walks until done or Stop(). The calling thread runs meanwhile once the walkers are
+    // off, then calls tick about every 50 ms (once at least) until they are done.
     void Run(const std::vector<std::string>& roots, const std::function<void()>& tick,
              const std::function<void()>& meanwhile) {
         m_pending.clear();

@@ -186,6 +186,22 @@ TEST(RelinkFolders, PlacesByTheLongestTailThatExists) {
     }
 }
 
+// A doubled "/" in a stored path does not lead the tails out of the new place.
+TEST(RelinkFolders, TailsStayUnderTheNewPlace) {
+    TempDir dir;
+    MakeFile(dir / "outside.txt", "o");
+    fs::create_directories(dir / "NEW");
+    const std::vector<BrokenLink> broken = {
+        {1, dir / "a//" + (dir / "outside.txt").substr(1), 1, 0}};
+    const std::vector<MovedFolder> groups = FindMovedFolders(broken);
+    ASSERT_EQ(groups.size(), 1U);
+    EXPECT_EQ(PlaceFolderMove(groups[0], broken, dir / "NEW/"), std::vector<std::string>{""});
+    MakeFile(dir / "NEW/outside.txt", "o");
+    EXPECT_EQ(PlaceFolderMove(groups[0], broken, dir / "NEW/"),
+              std::vector<std::string>{dir / "NEW/outside.txt"});
+    EXPECT_EQ(PlaceFolderMove(groups[0], broken, "NEW/"), std::vector<std::string>{""});
+}
+
 // Name, size and time agree for one file only: it is proposed alone and may be relinked
 // without asking. Files of the same name but another size are not candidates.
 TEST(RelinkFiles, FoundByNameSizeAndTimeAmongDecoys) {

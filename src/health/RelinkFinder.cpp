@@ -791,8 +791,16 @@ public:
         // that share only the time with the link rank below any named one, so no more of
         // them are looked at than can be listed (a package's files all share one time).
         const DateMoments moments = MomentsOf(link.nDate);
+        // Of the same name, those whose time agrees too (copies a package put in many
+        // places, say) are all looked at up to kMaxExamined, so that the folder names can
+        // pick among them; of the rest no more than can be listed.
+        std::size_t otherTimes = 0;
         m_found.NearestInTime(m_found.OfNameAndSize(name, link.nDataSize), moments.nearest,
-                              kMaxCandidates, look);
+                              kMaxExamined, [&](std::uint32_t f) {
+                                  look(f);
+                                  otherTimes += (basis[f] & kMatchTime) == 0 ? 1 : 0;
+                                  return otherTimes < kMaxCandidates;
+                              });
         for (int k = 0; k < moments.count; ++k) {
             const std::int64_t moment = moments.exact[k];
             m_found.NearestInTime(ofSize, moment, kMaxCandidates, [&](std::uint32_t f) {
@@ -894,18 +902,24 @@ private:
             }
             scored.push_back(c);
         }
-        std::sort(scored.begin(), scored.end(), [this](const Scored& a, const Scored& b) {
-            if (a.score != b.score) {
-                return a.score > b.score;
-            }
-            const bool aLink = m_found.File(a.file).viaLink;
-            const bool bLink = m_found.File(b.file).viaLink;
-            if (aLink != bLink) {
-                return bLink;
-            }
-            return std::pair(m_found.FolderOf(a.file), m_found.NameOf(a.file)) <
-                   std::pair(m_found.FolderOf(b.file), m_found.NameOf(b.file));
-        });
+        // Only the best are ordered: no more can be listed, even after some are dropped below.
+        const std::size_t ordered = std::min(scored.size(), 2 * kMaxCandidates);
+        std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(ordered),
+                          scored.end(), [this](const Scored& a, const Scored& b) {
+                              if (a.score != b.score) {
+                                  return a.score > b.score;
+                              }
+                              const FoundFile& fa = m_found.File(a.file);
+                              const FoundFile& fb = m_found.File(b.file);
+                              if (fa.viaLink != fb.viaLink) {
+                                  return fb.viaLink;
+                              }
+                              if (fa.folder != fb.folder) {
+                                  return m_found.FolderOf(a.file) < m_found.FolderOf(b.file);
+                              }
+                              return m_found.NameOf(a.file) < m_found.NameOf(b.file);
+                          });
+        scored.resize(ordered);
         // One candidate per file: hard links, bind mounts and symbolic links to it show the
         // same file under other paths. The one scoring best stays, a path of its own before
         // a link to it.

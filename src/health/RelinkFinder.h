@@ -82,8 +82,9 @@ inline constexpr double kTimeTolerance = 2.0 / 86400;
 // Unconfirmed files are listed when no file agrees by name and time, or by content.
 inline constexpr std::size_t kMaxCandidates = 20;
 inline constexpr std::size_t kMaxUnconfirmed = 5;
-// Per link, at most kMaxCandidates files of the same name and size and as many of the same
-// size and time are looked at, nearest in time first: a size many files share (an empty
+// Per link, at most kMaxExamined files of the same name, size and time, kMaxCandidates of the
+// same name and size but another time, and kMaxCandidates of the same size and time are
+// looked at, nearest in time first: a size many files share (an empty
 // file, say) would otherwise make the work grow with links times files. When prints are
 // compared for want of a file agreeing by name and time, the kMaxExamined files of the size
 // nearest in time are printed.

@@ -340,6 +340,19 @@ TEST(RelinkFiles, AgreeingFolderNamesOrderEqualsOnly) {
     EXPECT_GT(p.candidates[0].score, p.candidates[1].score);
     EXPECT_GT(p.candidates[1].score, p.candidates[2].score);
     EXPECT_FALSE(p.unique);
+
+    // More equal copies than can be listed: the best placed ones still come first.
+    for (int i = 0; i < 2 * static_cast<int>(kMaxCandidates); ++i) {
+        const std::string copy = dir / "copies/" + std::to_string(i) + "/return.pdf";
+        MakeFile(copy, "pdf bytes");
+        SetTime(copy, kWhen);
+    }
+    const RelinkFound many = SearchMovedFiles(broken, {}, search);
+    const std::vector<std::string> paths = PathsOf(many.files.at(0));
+    ASSERT_EQ(paths.size(), kMaxCandidates);
+    EXPECT_EQ(paths[0], dir / "c/2023/taxes/return.pdf");
+    EXPECT_EQ(paths[1], dir / "b/taxes/return.pdf");
+    EXPECT_FALSE(many.files[0].unique);
 }
 
 // Sets the time zone for one test.

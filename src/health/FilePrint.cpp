@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -64,7 +64,7 @@ std::optional<std::string> FingerprintOpenFile(int fd, std::int64_t size, std::s
         Tell(error, "negative size");
         return std::nullopt;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
     // The size goes in first, little-endian, so that a large file's print also tells its
     // length, which the blocks alone would not.
     char sizeBytes[8];
@@ -73,21 +73,23 @@ std::optional<std::string> FingerprintOpenFile(int fd, std::int64_t size, std::s
     }
     hash.addData(QByteArrayView(sizeBytes, 8));
     if (size <= kWholePrintLimit) {
-        std::vector<char> buffer(static_cast<std::size_t>(size));
-        if (!ReadAt(fd, buffer.data(), size, 0, error)) {
+        // Not zeroed first: every byte is read over.
+        const auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+        if (!ReadAt(fd, buffer.get(), size, 0, error)) {
             return std::nullopt;
         }
-        hash.addData(QByteArrayView(buffer.data(), size));
+        hash.addData(QByteArrayView(buffer.get(), size));
     } else {
-        std::vector<char> buffer(static_cast<std::size_t>(kPrintBlockSize));
+        const auto buffer =
+            std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(kPrintBlockSize));
         const std::int64_t lastStart = size - kPrintBlockSize;
         for (int i = 0; i < kPrintBlocks; ++i) {
             const std::int64_t offset =
                 i == kPrintBlocks - 1 ? lastStart : lastStart / (kPrintBlocks - 1) * i;
-            if (!ReadAt(fd, buffer.data(), kPrintBlockSize, offset, error)) {
+            if (!ReadAt(fd, buffer.get(), kPrintBlockSize, offset, error)) {
                 return std::nullopt;
             }
-            hash.addData(QByteArrayView(buffer.data(), kPrintBlockSize));
+            hash.addData(QByteArrayView(buffer.get(), kPrintBlockSize));
         }
     }
     const QByteArray digest = hash.result();

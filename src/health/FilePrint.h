@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-// A file's content print: the SHA-256 digest (32 raw bytes) of its size and content. A file
+// A file's content print: the BLAKE2b-256 digest (32 raw bytes) of its size and content. A file
 // of up to kWholePrintLimit bytes is read whole; a larger one only in kPrintBlocks blocks of
 // kPrintBlockSize spread evenly from its first byte to its last, so that printing it costs a
 // few reads whatever its size. Two files with the same print have the same size and, for

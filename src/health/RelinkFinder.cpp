@@ -11,6 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -166,6 +168,12 @@ std::vector<std::string> PlaceFolderMove(const MovedFolder& folder,
                                     ? std::string_view(path).substr(folder.oldFolder.size())
                                     : BaseName(path);
         while (!tail.empty()) {
+            // A doubled "/" in the stored path must not make the tail an absolute path,
+            // which would be looked up outside the new place.
+            if (tail.front() == '/') {
+                tail.remove_prefix(1);
+                continue;
+            }
             relative.assign(tail);
             struct stat st {};
             if (fstatat(placeFd, relative.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) {
@@ -204,17 +212,20 @@ namespace {
 struct FoundFile {
     std::uint32_t folder = 0; // into the walk's folders
     bool viaLink = false;     // reached through a symbolic link
-    std::string name;
+    std::uint32_t nameLength = 0;
+    std::size_t nameAt = 0; // into the walk's names
     std::int64_t size = 0;
     std::int64_t mtime = 0; // seconds
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
 };
 
-// What one walking thread found: the folders that hold kept files, and those files.
+// What one walking thread found: the folders that hold kept files, and those files, whose
+// names are kept one after the other in one string rather than each in its own.
 struct WalkPart {
     std::vector<std::string> folders;
     std::vector<FoundFile> files;
+    std::string names;
 };
 
 // Walks the roots on two threads that share one stack of folders still to read. Only the
@@ -225,9 +236,10 @@ public:
              const std::unordered_set<std::int64_t>& sizes)
         : m_names(names), m_sizes(sizes) {}
 
-    // Walks until done or Stop(); calls tick about every 50 ms (and once at least) from
-    // the calling thread, which only waits meanwhile.
-    void Run(const std::vector<std::string>& roots, const std::function<void()>& tick) {
+    // Walks until done or Stop(). The calling thread runs meanwhile once the walkers are
+    // off, then calls tick about every 50 ms (once at least) until they are done.
+    void Run(const std::vector<std::string>& roots, const std::function<void()>& tick,
+             const std::function<void()>& meanwhile) {
         m_pending.clear();
         for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
             m_pending.push_back({*it, true});
@@ -237,6 +249,7 @@ public:
         for (WalkPart& part : m_parts) {
             threads.emplace_back([this, &part] { Work(part); });
         }
+        meanwhile();
         {
             std::unique_lock lock(m_mutex);
             while (!Finished()) {
@@ -390,7 +403,9 @@ private:
             FoundFile file;
             file.folder = folderIndex;
             file.viaLink = viaLink;
-            file.name = name;
+            file.nameAt = part.names.size();
+            file.nameLength = static_cast<std::uint32_t>(std::strlen(name));
+            part.names.append(name, file.nameLength);
             file.size = size;
             file.mtime = sx.stx_mtime.tv_sec;
             file.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
@@ -453,11 +468,19 @@ struct NameAndSizeHash {
 };
 
 // A tail of a moved folder's link paths: how many links of which folder end so, and how
-// many leading folders of their path below the old folder were dropped to get it.
+// many of them with their whole path below the old folder.
 struct TailUse {
     std::uint32_t folder = 0;
-    std::uint32_t dropped = 0;
     std::uint32_t links = 0;
+    std::uint32_t whole = 0;
+};
+
+// Lets a map keyed by strings be searched with a view, without making a string.
+struct ViewHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>()(text);
+    }
 };
 
 // Tails of more parts than this are not tried: a stored path may be absurdly deep, and each
@@ -494,15 +517,60 @@ int BaseScore(unsigned basis) {
 
 constexpr unsigned kConfirming = kMatchName | kMatchTime | kMatchPrint;
 
+constexpr std::int64_t kToleranceSeconds = 2;
+
 // Stored dates come from whole seconds; the margin only absorbs the rounding of days.
 bool TimesAgree(double a, double b) {
     return std::abs(a - b) <= kTimeTolerance + 1e-9;
 }
 
-// How many folders above the file name agree between two paths, at most 9 (less than
-// the steps between base scores).
-int TailAgreement(std::string_view a, std::string_view b) {
-    int levels = -1; // the file name itself is not counted
+// The moments (seconds since 1970) whose local time a stored date names: one as a rule,
+// two in the hour that repeats when clocks go back, none in the hour skipped when they go
+// forward. nearest is the moment to order files by even then. Files are sorted by their
+// moments, which needs no time zone; only a handful of dates are ever converted.
+struct DateMoments {
+    std::int64_t nearest = 0;
+    std::int64_t exact[3] = {};
+    int count = 0;
+};
+
+DateMoments MomentsOf(double date) {
+    DateMoments moments;
+    // Past any date a file can have; keeps the arithmetic below in range.
+    if (!std::isfinite(date) || std::abs(date) > 3.0e6) {
+        return moments;
+    }
+    // Before 30 December 1899 the fraction counts forward from midnight (see OleDate).
+    const double day = date >= 0 ? std::floor(date) : std::ceil(date);
+    constexpr std::int64_t kDaysFrom1899To1970 = 25569;
+    const std::int64_t wall = (static_cast<std::int64_t>(day) - kDaysFrom1899To1970) * 86400 +
+                              std::llround(std::abs(date - day) * 86400);
+    // The zone's offsets in force around then: a day either side brackets any change.
+    for (const std::int64_t probe : {wall, wall - 86400, wall + 86400}) {
+        const auto at = static_cast<std::time_t>(probe);
+        std::tm local{};
+        if (localtime_r(&at, &local) == nullptr) {
+            continue;
+        }
+        const std::int64_t moment = wall - local.tm_gmtoff;
+        if (probe == wall) {
+            moments.nearest = moment;
+        }
+        const bool known = std::find(moments.exact, moments.exact + moments.count, moment) !=
+                           moments.exact + moments.count;
+        if (!known && TimesAgree(OleDateFromTime(static_cast<std::time_t>(moment)), date)) {
+            moments.exact[moments.count++] = moment;
+        }
+    }
+    return moments;
+}
+
+// How many of their last folders two folders (ending with "/") have in common, at most 9
+// (less than the steps between base scores).
+int FolderAgreement(std::string_view a, std::string_view b) {
+    int levels = 0;
+    a = a.substr(0, a.size() - (a.empty() ? 0 : 1));
+    b = b.substr(0, b.size() - (b.empty() ? 0 : 1));
     while (levels < 9) {
         const std::size_t sa = a.rfind('/');
         const std::size_t sb = b.rfind('/');
@@ -514,7 +582,7 @@ int TailAgreement(std::string_view a, std::string_view b) {
         a = a.substr(0, sa);
         b = b.substr(0, sb);
     }
-    return std::max(levels, 0);
+    return levels;
 }
 
 // Everything the walk kept, indexed for the links.
@@ -522,22 +590,36 @@ class FoundIndex {
 public:
     explicit FoundIndex(std::vector<WalkPart>& parts) {
         for (WalkPart& part : parts) {
-            const auto offset = static_cast<std::uint32_t>(m_folders.size());
+            const auto folderOffset = static_cast<std::uint32_t>(m_folders.size());
+            const std::size_t nameOffset = m_names.size();
             for (std::string& folder : part.folders) {
                 m_folders.push_back(std::move(folder));
             }
-            for (FoundFile& file : part.files) {
-                file.folder += offset;
-                m_files.push_back(std::move(file));
+            m_names += part.names;
+            for (const FoundFile& file : part.files) {
+                m_files.push_back(file);
+                m_files.back().folder += folderOffset;
+                m_files.back().nameAt += nameOffset;
             }
+            part = {};
         }
         m_dates.assign(m_files.size(), std::nan(""));
     }
 
     std::size_t Count() const { return m_files.size(); }
     const FoundFile& File(std::uint32_t i) const { return m_files[i]; }
+    const std::string& FolderOf(std::uint32_t i) const { return m_folders[m_files[i].folder]; }
+    std::string_view NameOf(std::uint32_t i) const {
+        return std::string_view(m_names).substr(m_files[i].nameAt, m_files[i].nameLength);
+    }
     std::string PathOf(std::uint32_t i) const {
-        return m_folders[m_files[i].folder] + m_files[i].name;
+        std::string path;
+        PathOf(i, path);
+        return path;
+    }
+    void PathOf(std::uint32_t i, std::string& path) const {
+        path.assign(m_folders[m_files[i].folder]);
+        path += NameOf(i);
     }
 
     // Its modification time as a link stores it.
@@ -548,6 +630,7 @@ public:
         return m_dates[i];
     }
 
+    // Indexes the files of the sizes links have, each list in the order of their times.
     void IndexBySize(const std::unordered_set<std::int64_t>& sizes,
                      const std::unordered_set<std::string_view>& names) {
         for (std::uint32_t i = 0; i < m_files.size(); ++i) {
@@ -556,36 +639,53 @@ public:
                 continue;
             }
             m_bySize[file.size].push_back(i);
-            if (names.contains(file.name)) {
-                m_byNameAndSize[{file.name, file.size}].push_back(i);
+            if (names.contains(NameOf(i))) {
+                m_byNameAndSize[{NameOf(i), file.size}].push_back(i);
             }
+        }
+        // Ties by file, not by the order found, so that results never depend on which
+        // walking thread came first.
+        const auto before = [this](std::uint32_t a, std::uint32_t b) {
+            const FoundFile& fa = m_files[a];
+            const FoundFile& fb = m_files[b];
+            return std::tie(fa.mtime, fa.device, fa.inode, a) <
+                   std::tie(fb.mtime, fb.device, fb.inode, b);
+        };
+        for (auto& entry : m_bySize) {
+            std::sort(entry.second.begin(), entry.second.end(), before);
+        }
+        for (auto& entry : m_byNameAndSize) {
+            std::sort(entry.second.begin(), entry.second.end(), before);
         }
     }
 
-    // The files of that size (and name), in order of their dates; empty when none.
-    const std::vector<std::uint32_t>& OfSize(std::int64_t size) {
+    // The files of that size (and name), in order of their times; empty when none.
+    const std::vector<std::uint32_t>& OfSize(std::int64_t size) const {
         auto it = m_bySize.find(size);
-        return it == m_bySize.end() ? m_none : Sorted(it->second);
+        return it == m_bySize.end() ? m_none : it->second;
     }
-    const std::vector<std::uint32_t>& OfNameAndSize(std::string_view name, std::int64_t size) {
+    const std::vector<std::uint32_t>& OfNameAndSize(std::string_view name,
+                                                    std::int64_t size) const {
         auto it = m_byNameAndSize.find({name, size});
-        return it == m_byNameAndSize.end() ? m_none : Sorted(it->second);
+        return it == m_byNameAndSize.end() ? m_none : it->second;
     }
 
-    // Visits up to limit files of a list in date order, nearest to date first, while visit
+    // Visits up to limit files of such a list, nearest in time to moment first, while visit
     // returns true.
     template <typename Visit>
-    void NearestInTime(const std::vector<std::uint32_t>& files, double date, std::size_t limit,
-                       Visit&& visit) {
-        std::size_t after = static_cast<std::size_t>(
-            std::lower_bound(files.begin(), files.end(), date,
-                             [this](std::uint32_t f, double d) { return DateOf(f) < d; }) -
-            files.begin());
+    void NearestInTime(const std::vector<std::uint32_t>& files, std::int64_t moment,
+                       std::size_t limit, Visit&& visit) const {
+        auto after =
+            static_cast<std::size_t>(std::lower_bound(files.begin(), files.end(), moment,
+                                                      [this](std::uint32_t f, std::int64_t t) {
+                                                          return m_files[f].mtime < t;
+                                                      }) -
+                                     files.begin());
         std::size_t before = after; // files[before - 1] is the next one back
         for (std::size_t n = 0; n < limit && (before > 0 || after < files.size()); ++n) {
             const bool takeBefore =
-                after == files.size() ||
-                (before > 0 && date - DateOf(files[before - 1]) <= DateOf(files[after]) - date);
+                after == files.size() || (before > 0 && moment - m_files[files[before - 1]].mtime <=
+                                                            m_files[files[after]].mtime - moment);
             if (!visit(takeBefore ? files[--before] : files[after++])) {
                 return;
             }
@@ -593,32 +693,9 @@ public:
     }
 
 private:
-    const std::vector<std::uint32_t>& Sorted(std::vector<std::uint32_t>& files) {
-        // Sorted once, when first asked for; ties by path so that results never depend on
-        // which walking thread found what first.
-        if (!std::is_sorted(files.begin(), files.end(),
-                            [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); })) {
-            std::sort(files.begin(), files.end(),
-                      [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); });
-        }
-        return files;
-    }
-    bool Before(std::uint32_t a, std::uint32_t b) {
-        const double da = DateOf(a);
-        const double db = DateOf(b);
-        if (da != db) {
-            return da < db;
-        }
-        const FoundFile& fa = m_files[a];
-        const FoundFile& fb = m_files[b];
-        if (fa.folder != fb.folder) {
-            return m_folders[fa.folder] < m_folders[fb.folder];
-        }
-        return fa.name < fb.name;
-    }
-
     std::vector<std::string> m_folders;
     std::vector<FoundFile> m_files;
+    std::string m_names;
     std::vector<double> m_dates; // NaN until asked for
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> m_bySize;
     std::unordered_map<NameAndSize, std::vector<std::uint32_t>, NameAndSizeHash> m_byNameAndSize;
@@ -651,6 +728,36 @@ private:
 
 // Scores one link's same-size files.
 class LinkMatcher {
+    // What agrees for each file looked at: a handful as a rule, a few hundred at most.
+    class Basis {
+    public:
+        unsigned& operator[](std::uint32_t file) {
+            Add(file);
+            return Find(file)->second;
+        }
+        // False when the file is there already.
+        bool Add(std::uint32_t file) {
+            if (Find(file) != m_entries.end()) {
+                return false;
+            }
+            m_entries.emplace_back(file, 0U);
+            return true;
+        }
+        void clear() { m_entries.clear(); }
+        bool empty() const { return m_entries.empty(); }
+        std::size_t size() const { return m_entries.size(); }
+        using Entries = std::vector<std::pair<std::uint32_t, unsigned>>;
+        Entries::const_iterator begin() const { return m_entries.begin(); }
+        Entries::const_iterator end() const { return m_entries.end(); }
+
+    private:
+        std::vector<std::pair<std::uint32_t, unsigned>>::iterator Find(std::uint32_t file) {
+            return std::find_if(m_entries.begin(), m_entries.end(),
+                                [file](const auto& e) { return e.first == file; });
+        }
+        std::vector<std::pair<std::uint32_t, unsigned>> m_entries;
+    };
+
 public:
     LinkMatcher(FoundIndex& found, const RelinkSearch& search, ProgressGate& gate,
                 std::size_t walked)
@@ -667,10 +774,11 @@ public:
             return true;
         }
         const std::string_view name = BaseName(link.chPath);
-        Basis basis;
+        Basis& basis = m_basis;
+        basis.clear();
         const auto look = [&](std::uint32_t f) {
             unsigned& b = basis[f];
-            if (m_found.File(f).name == name) {
+            if (m_found.NameOf(f) == name) {
                 b |= kMatchName;
             }
             if (TimesAgree(m_found.DateOf(f), link.nDate)) {
@@ -679,37 +787,60 @@ public:
             return true;
         };
         // The files of the same name and size wherever their times lie, and of the rest of
-        // that size those whose time agrees: found by the dates' order, not by a scan. Files
+        // that size those whose time agrees: found by the times' order, not by a scan. Files
         // that share only the time with the link rank below any named one, so no more of
         // them are looked at than can be listed (a package's files all share one time).
-        m_found.NearestInTime(m_found.OfNameAndSize(name, link.nDataSize), link.nDate, kMaxExamined,
-                              look);
-        m_found.NearestInTime(ofSize, link.nDate, kMaxCandidates, [&](std::uint32_t f) {
-            return TimesAgree(m_found.DateOf(f), link.nDate) && look(f);
-        });
-        if (!ComparePrints(link, ofSize, basis)) {
+        const DateMoments moments = MomentsOf(link.nDate);
+        // Of the same name, those whose time agrees too (copies a package put in many
+        // places, say) are all looked at up to kMaxExamined, so that the folder names can
+        // pick among them; of the rest no more than can be listed.
+        std::size_t otherTimes = 0;
+        m_found.NearestInTime(m_found.OfNameAndSize(name, link.nDataSize), moments.nearest,
+                              kMaxExamined, [&](std::uint32_t f) {
+                                  look(f);
+                                  otherTimes += (basis[f] & kMatchTime) == 0 ? 1 : 0;
+                                  return otherTimes < kMaxCandidates;
+                              });
+        for (int k = 0; k < moments.count; ++k) {
+            const std::int64_t moment = moments.exact[k];
+            m_found.NearestInTime(ofSize, moment, kMaxCandidates, [&](std::uint32_t f) {
+                // A second of slack: the stored date's own rounding.
+                return std::abs(m_found.File(f).mtime - moment) <= kToleranceSeconds + 1 && look(f);
+            });
+        }
+        if (!ComparePrints(link, ofSize, moments.nearest, basis)) {
             return false;
         }
-        // A few of the rest, nearest in time, for the user to look at.
-        std::size_t unconfirmed = 0;
-        m_found.NearestInTime(ofSize, link.nDate, kMaxExamined, [&](std::uint32_t f) {
-            if (basis.try_emplace(f, 0U).second) {
-                ++unconfirmed;
-            }
-            return unconfirmed < kMaxUnconfirmed;
+        // A few of the rest, nearest in time, for the user to look at, unless a file agrees
+        // by name and time or by content.
+        const bool strong = std::any_of(basis.begin(), basis.end(), [](const auto& entry) {
+            return (entry.second & kMatchPrint) != 0 ||
+                   (entry.second & (kMatchName | kMatchTime)) == (kMatchName | kMatchTime);
         });
+        if (!strong) {
+            FillUnconfirmed(ofSize, moments.nearest, basis);
+        }
         Rank(link, basis, proposal);
         return true;
     }
 
 private:
-    using Basis = std::unordered_map<std::uint32_t, unsigned>;
+    void FillUnconfirmed(const std::vector<std::uint32_t>& ofSize, std::int64_t moment,
+                         Basis& basis) const {
+        std::size_t unconfirmed = 0;
+        m_found.NearestInTime(ofSize, moment, kMaxExamined, [&](std::uint32_t f) {
+            if (basis.Add(f)) {
+                ++unconfirmed;
+            }
+            return unconfirmed < kMaxUnconfirmed;
+        });
+    }
 
     // Prints settle what name and time leave open: no candidate with both (then every
     // file of the size nearest in time is printed, up to kMaxExamined), or several (then
     // those). Empty files all print alike, which tells nothing.
     bool ComparePrints(const BrokenLink& link, const std::vector<std::uint32_t>& ofSize,
-                       Basis& basis) {
+                       std::int64_t moment, Basis& basis) {
         if (link.nDataSize <= 0 || !m_search.printOf) {
             return true;
         }
@@ -727,8 +858,8 @@ private:
             return true;
         }
         if (toPrint.empty()) {
-            m_found.NearestInTime(ofSize, link.nDate, kMaxExamined, [&](std::uint32_t f) {
-                basis.try_emplace(f, 0U);
+            m_found.NearestInTime(ofSize, moment, kMaxExamined, [&](std::uint32_t f) {
+                basis.Add(f);
                 return true;
             });
             for (const auto& entry : basis) {
@@ -753,47 +884,58 @@ private:
     void Rank(const BrokenLink& link, const Basis& basis, RelinkProposal& proposal) {
         struct Scored {
             std::uint32_t file;
-            Candidate candidate;
+            unsigned basis;
+            int score;
         };
+        // Paths are made only for the candidates listed.
         std::vector<Scored> scored;
         scored.reserve(basis.size());
+        const std::string_view linkFolder = FolderOf(link.chPath);
         for (const auto& [f, b] : basis) {
-            Candidate c{m_found.PathOf(f), b, BaseScore(b)};
+            Scored c{f, b, BaseScore(b)};
             if ((b & kMatchName) != 0) {
-                if (const int levels = TailAgreement(c.path, link.chPath); levels > 0) {
+                if (const int levels = FolderAgreement(m_found.FolderOf(f), linkFolder);
+                    levels > 0) {
                     c.basis |= kMatchTail;
                     c.score += levels;
                 }
             }
-            scored.push_back({f, std::move(c)});
+            scored.push_back(c);
         }
-        std::sort(scored.begin(), scored.end(), [this](const Scored& a, const Scored& b) {
-            if (a.candidate.score != b.candidate.score) {
-                return a.candidate.score > b.candidate.score;
-            }
-            const bool aLink = m_found.File(a.file).viaLink;
-            const bool bLink = m_found.File(b.file).viaLink;
-            if (aLink != bLink) {
-                return bLink;
-            }
-            return a.candidate.path < b.candidate.path;
-        });
+        // Only the best are ordered: no more can be listed, even after some are dropped below.
+        const std::size_t ordered = std::min(scored.size(), 2 * kMaxCandidates);
+        std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(ordered),
+                          scored.end(), [this](const Scored& a, const Scored& b) {
+                              if (a.score != b.score) {
+                                  return a.score > b.score;
+                              }
+                              const FoundFile& fa = m_found.File(a.file);
+                              const FoundFile& fb = m_found.File(b.file);
+                              if (fa.viaLink != fb.viaLink) {
+                                  return fb.viaLink;
+                              }
+                              if (fa.folder != fb.folder) {
+                                  return m_found.FolderOf(a.file) < m_found.FolderOf(b.file);
+                              }
+                              return m_found.NameOf(a.file) < m_found.NameOf(b.file);
+                          });
+        scored.resize(ordered);
         // One candidate per file: hard links, bind mounts and symbolic links to it show the
         // same file under other paths. The one scoring best stays, a path of its own before
         // a link to it.
         std::unordered_set<std::uint64_t> seenInodes;
         std::size_t unconfirmed = 0;
-        for (Scored& s : scored) {
+        for (const Scored& s : scored) {
             const FoundFile& file = m_found.File(s.file);
             // Devices and inodes mixed into one key; a clash only hides an equal.
             const std::uint64_t key = file.inode * 0x9E3779B97F4A7C15ULL ^ file.device;
             if (!seenInodes.insert(key).second) {
                 continue;
             }
-            if ((s.candidate.basis & kConfirming) == 0 && ++unconfirmed > kMaxUnconfirmed) {
+            if ((s.basis & kConfirming) == 0 && ++unconfirmed > kMaxUnconfirmed) {
                 continue;
             }
-            proposal.candidates.push_back(std::move(s.candidate));
+            proposal.candidates.push_back({m_found.PathOf(s.file), s.basis, s.score});
             if (proposal.candidates.size() == kMaxCandidates) {
                 break;
             }
@@ -809,109 +951,131 @@ private:
     ProgressGate& m_gate;
     std::size_t m_walked;
     std::unordered_map<std::uint32_t, std::optional<std::string>> m_prints;
+    Basis m_basis; // kept between links for its storage
 };
 
-// Where each moved folder's links turn up under the roots, from the files of wanted names.
-std::vector<std::vector<Candidate>> PlaceFolders(const std::vector<BrokenLink>& broken,
-                                                 const std::vector<MovedFolder>& folders,
-                                                 FoundIndex& found) {
-    std::vector<std::vector<Candidate>> places(folders.size());
-    // Every tail of every link's path below its old folder, whole first.
-    std::unordered_map<std::string_view, std::vector<TailUse>> tails;
-    for (std::uint32_t g = 0; g < folders.size(); ++g) {
-        const MovedFolder& folder = folders[g];
-        for (const std::size_t i : folder.links) {
-            if (i >= broken.size() || !IsUsable(broken[i].chPath) || folder.oldFolder.empty() ||
-                !broken[i].chPath.starts_with(folder.oldFolder)) {
-                continue;
-            }
-            std::string_view tail =
-                std::string_view(broken[i].chPath).substr(folder.oldFolder.size());
-            std::size_t parts = std::count(tail.begin(), tail.end(), '/') + 1;
-            for (std::uint32_t dropped = 0; parts > 0; ++dropped, --parts) {
-                if (parts <= kMaxTailParts) {
-                    std::vector<TailUse>& uses = tails[tail];
-                    // This folder's uses are the last ones: its links come together.
-                    auto use = std::find_if(uses.rbegin(), uses.rend(), [&](const TailUse& u) {
-                        return u.folder != g || u.dropped == dropped;
-                    });
-                    if (use != uses.rend() && use->folder == g) {
-                        ++use->links;
-                    } else {
-                        uses.push_back({g, dropped, 1});
-                    }
+// Where each moved folder's links turn up under the roots, from the files of wanted names:
+// each file votes for the folders that hold it under a tail of some link's path.
+class FolderPlacer {
+public:
+    FolderPlacer(const std::vector<BrokenLink>& broken, const std::vector<MovedFolder>& folders)
+        : m_folders(folders), m_votes(folders.size()) {
+        // Every tail of every link's path below its old folder (views into broken).
+        for (std::uint32_t g = 0; g < folders.size(); ++g) {
+            const MovedFolder& folder = folders[g];
+            for (const std::size_t i : folder.links) {
+                if (i >= broken.size() || !IsUsable(broken[i].chPath) || folder.oldFolder.empty() ||
+                    !broken[i].chPath.starts_with(folder.oldFolder)) {
+                    continue;
                 }
-                tail.remove_prefix(std::min(tail.size(), tail.find('/') + 1));
+                std::string_view tail =
+                    std::string_view(broken[i].chPath).substr(folder.oldFolder.size());
+                std::size_t parts = std::count(tail.begin(), tail.end(), '/') + 1;
+                for (std::uint32_t dropped = 0; parts > 0; ++dropped, --parts) {
+                    if (parts <= kMaxTailParts) {
+                        std::vector<TailUse>& uses = m_tails[tail];
+                        // This folder's use is the last one: its links come together.
+                        if (uses.empty() || uses.back().folder != g) {
+                            uses.push_back({g, 0, 0});
+                        }
+                        ++uses.back().links;
+                        uses.back().whole += dropped == 0 ? 1 : 0;
+                    }
+                    tail.remove_prefix(std::min(tail.size(), tail.find('/') + 1));
+                }
             }
         }
     }
-    if (tails.empty()) {
+
+    // Counts the votes of the files found; stops early (leaving the votes incomplete) when
+    // stop is set.
+    void Vote(const FoundIndex& found, const std::atomic<bool>& stop) {
+        std::string path;
+        for (std::uint32_t f = 0; f < found.Count(); ++f) {
+            if (f % 4096 == 0 && stop) {
+                return;
+            }
+            if (!m_tails.contains(found.NameOf(f))) {
+                continue;
+            }
+            found.PathOf(f, path);
+            // The path's tails from its name up, for as long as some link's path ends so.
+            std::size_t start = path.rfind('/');
+            for (std::size_t parts = 1; start != std::string::npos && parts <= kMaxTailParts;
+                 ++parts) {
+                const auto it = m_tails.find(std::string_view(path).substr(start + 1));
+                if (it == m_tails.end()) {
+                    break;
+                }
+                const std::string_view place = std::string_view(path).substr(0, start + 1);
+                for (const TailUse& use : it->second) {
+                    auto& of = m_votes[use.folder];
+                    auto at = of.find(place);
+                    if (at == of.end()) {
+                        at = of.emplace(std::string(place), Votes{}).first;
+                    }
+                    at->second.links += use.links;
+                    at->second.whole += use.whole;
+                }
+                start = start == 0 ? std::string::npos : path.rfind('/', start - 1);
+            }
+        }
+    }
+
+    // The places of each folder, best first.
+    std::vector<std::vector<Candidate>> Places() const {
+        std::vector<std::vector<Candidate>> places(m_folders.size());
+        for (std::size_t g = 0; g < m_folders.size(); ++g) {
+            // A link found under two of its tails in one place counts once at most, roughly:
+            // no place is said to hold more links than the folder had.
+            const auto most = static_cast<std::uint32_t>(m_folders[g].links.size());
+            // A link found by its whole path below the old folder counts twice, by a shorter
+            // tail once: a shorter tail is more often found by chance.
+            std::vector<std::pair<std::string_view, const Votes*>> ranked;
+            ranked.reserve(m_votes[g].size());
+            for (const auto& [place, v] : m_votes[g]) {
+                ranked.emplace_back(place, &v);
+            }
+            std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+                const std::uint32_t wa = a.second->links + a.second->whole;
+                const std::uint32_t wb = b.second->links + b.second->whole;
+                return wa != wb ? wa > wb : a.first < b.first;
+            });
+            std::vector<const Votes*> keptVotes;
+            for (const auto& [place, v] : ranked) {
+                if (places[g].size() == kMaxFolderPlaces) {
+                    break;
+                }
+                const std::uint32_t links = std::min(v->links, most);
+                // A folder inside a place already listed, whose links that place holds
+                // under their whole names at least as often, only repeats it by shorter
+                // tails.
+                bool repeats = false;
+                for (std::size_t k = 0; k < keptVotes.size() && !repeats; ++k) {
+                    repeats = place.starts_with(places[g][k].path) && keptVotes[k]->whole >= links;
+                }
+                if (repeats) {
+                    continue;
+                }
+                const unsigned basis =
+                    (v->whole > 0 ? kMatchName : 0U) | (v->links > v->whole ? kMatchTail : 0U);
+                places[g].push_back({std::string(place), basis, static_cast<int>(links)});
+                keptVotes.push_back(v);
+            }
+        }
         return places;
     }
+
+private:
     struct Votes {
         std::uint32_t links = 0;
         std::uint32_t whole = 0; // of them found under their whole relative path
     };
-    std::vector<std::unordered_map<std::string, Votes>> votes(folders.size());
-    for (std::uint32_t f = 0; f < found.Count(); ++f) {
-        if (!tails.contains(found.File(f).name)) {
-            continue;
-        }
-        const std::string path = found.PathOf(f);
-        // The path's tails from its name up, for as long as some link's path ends so.
-        std::size_t start = path.rfind('/');
-        for (std::size_t parts = 1; start != std::string::npos && parts <= kMaxTailParts; ++parts) {
-            const auto it = tails.find(std::string_view(path).substr(start + 1));
-            if (it == tails.end()) {
-                break;
-            }
-            const std::string place = path.substr(0, start + 1);
-            for (const TailUse& use : it->second) {
-                Votes& v = votes[use.folder][place];
-                v.links += use.links;
-                if (use.dropped == 0) {
-                    v.whole += use.links;
-                }
-            }
-            start = start == 0 ? std::string::npos : path.rfind('/', start - 1);
-        }
-    }
-    for (std::size_t g = 0; g < folders.size(); ++g) {
-        std::vector<std::pair<std::string, Votes>> ranked(votes[g].begin(), votes[g].end());
-        std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-            if (a.second.links != b.second.links) {
-                return a.second.links > b.second.links;
-            }
-            if (a.second.whole != b.second.whole) {
-                return a.second.whole > b.second.whole;
-            }
-            return a.first < b.first;
-        });
-        // A link found under two of its tails in one place counts once at most, roughly:
-        // no place is said to hold more links than the folder had.
-        const auto most = static_cast<std::uint32_t>(folders[g].links.size());
-        std::vector<const Votes*> keptVotes;
-        for (auto& [place, v] : ranked) {
-            if (places[g].size() == kMaxFolderPlaces) {
-                break;
-            }
-            // A folder inside a place already listed, whose links that place holds under
-            // their whole names at least as often, only repeats it by shorter tails.
-            bool repeats = false;
-            for (std::size_t k = 0; k < keptVotes.size() && !repeats; ++k) {
-                repeats = place.starts_with(places[g][k].path) && keptVotes[k]->whole >= v.links;
-            }
-            if (repeats) {
-                continue;
-            }
-            const unsigned basis =
-                (v.whole > 0 ? kMatchName : 0U) | (v.links > v.whole ? kMatchTail : 0U);
-            places[g].push_back({place, basis, static_cast<int>(std::min(v.links, most))});
-            keptVotes.push_back(&v);
-        }
-    }
-    return places;
-}
+
+    const std::vector<MovedFolder>& m_folders;
+    std::unordered_map<std::string_view, std::vector<TailUse>> m_tails;
+    std::vector<std::unordered_map<std::string, Votes, ViewHash, std::equal_to<>>> m_votes;
+};
 
 } // namespace
 
@@ -945,26 +1109,37 @@ RelinkFound SearchMovedFiles(const std::vector<BrokenLink>& broken,
         return result;
     }
     TreeWalk walk(names, sizes);
-    walk.Run(WalkRoots(search.roots), [&] {
-        if (!gate.Go(walk.FoldersWalked())) {
-            walk.Stop();
-        }
-    });
+    std::optional<FolderPlacer> placer;
+    walk.Run(
+        WalkRoots(search.roots),
+        [&] {
+            if (!gate.Go(walk.FoldersWalked())) {
+                walk.Stop();
+            }
+        },
+        [&] { placer.emplace(broken, folders); });
     const std::size_t walked = walk.FoldersWalked();
     if (walk.Stopped() || !gate.Go(walked, true)) {
         return cancelled();
     }
     FoundIndex found(walk.Parts());
     found.IndexBySize(sizes, names);
-    LinkMatcher matcher(found, search, gate, walked);
-    for (std::size_t i = 0; i < broken.size(); ++i) {
-        if ((i % 256 == 0 && !gate.Go(walked)) || !matcher.Match(broken[i], result.files[i])) {
-            return cancelled();
+    // The folders' places are voted for beside the files' matching: the two only read
+    // what the walk found.
+    std::atomic<bool> stopVoting{false};
+    bool matched = true;
+    {
+        std::jthread voting([&] { placer->Vote(found, stopVoting); });
+        LinkMatcher matcher(found, search, gate, walked);
+        for (std::size_t i = 0; i < broken.size() && matched; ++i) {
+            matched =
+                (i % 256 != 0 || gate.Go(walked)) && matcher.Match(broken[i], result.files[i]);
         }
+        stopVoting = !matched;
     }
-    result.folderPlaces = PlaceFolders(broken, folders, found);
-    if (!gate.Go(walked, true)) {
+    if (!matched || !gate.Go(walked, true)) {
         return cancelled();
     }
+    result.folderPlaces = placer->Places();
     return result;
 }

@@ -79,20 +79,31 @@ struct RelinkFound {
 // two seconds, the steps some file systems keep times in.
 inline constexpr double kTimeTolerance = 2.0 / 86400;
 // At most this many candidates per link, and this many of them unconfirmed (size only).
+// Unconfirmed files are listed when no file agrees by name and time, or by content.
 inline constexpr std::size_t kMaxCandidates = 20;
 inline constexpr std::size_t kMaxUnconfirmed = 5;
-// Same-size files looked at per link, nearest in time first: a size many files share
-// (an empty file, say) would otherwise make the work grow with links times files. Prints are
-// computed only for these.
+// Per link, at most kMaxExamined files of the same name, size and time, kMaxCandidates of the
+// same name and size but another time, and kMaxCandidates of the same size and time are
+// looked at, nearest in time first: a size many files share (an empty
+// file, say) would otherwise make the work grow with links times files. When prints are
+// compared for want of a file agreeing by name and time, the kMaxExamined files of the size
+// nearest in time are printed.
 inline constexpr std::size_t kMaxExamined = 256;
-// At most this many places per moved folder.
+// At most this many places per moved folder. A place is ordered by the links found there
+// plus those of them found under their whole path below the old folder (a shorter tail is
+// more often met by chance); a folder inside a place listed before it, which that place
+// already holds as many links of under their whole paths, is left out.
 inline constexpr std::size_t kMaxFolderPlaces = 16;
 
 // One walk of the roots (a root inside another is walked once, symbolic links to folders are
 // not followed, folders that cannot be read are passed over, and /proc, /sys and /dev are
-// left out when / is walked), then for each link the regular files of its size, scored.
-// Prints are computed, and printOf called, only where name and time leave a choice open:
-// when no candidate has both, or more than one does.
+// left out when / is walked), then for each link the regular files of its size, scored:
+// name, time and print together first, then name and time, name and print, time and print,
+// print, name, time, and the size alone last. The same file reached by several paths (hard
+// or symbolic links) is listed once. Prints are computed, and printOf called, only where
+// name and time leave a choice open: when no candidate has both, or more than one does; and
+// never for empty files, which all print alike. Runs on the calling thread and two threads
+// of its own, which it waits for.
 RelinkFound SearchMovedFiles(const std::vector<BrokenLink>& broken,
                              const std::vector<MovedFolder>& folders, const RelinkSearch& search);
 

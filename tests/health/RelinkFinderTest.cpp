@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -184,6 +186,22 @@ TEST(RelinkFolders, PlacesByTheLongestTailThatExists) {
     }
 }
 
+// A doubled "/" in a stored path does not lead the tails out of the new place.
+TEST(RelinkFolders, TailsStayUnderTheNewPlace) {
+    TempDir dir;
+    MakeFile(dir / "outside.txt", "o");
+    fs::create_directories(dir / "NEW");
+    const std::vector<BrokenLink> broken = {
+        {1, dir / "a//" + (dir / "outside.txt").substr(1), 1, 0}};
+    const std::vector<MovedFolder> groups = FindMovedFolders(broken);
+    ASSERT_EQ(groups.size(), 1U);
+    EXPECT_EQ(PlaceFolderMove(groups[0], broken, dir / "NEW/"), std::vector<std::string>{""});
+    MakeFile(dir / "NEW/outside.txt", "o");
+    EXPECT_EQ(PlaceFolderMove(groups[0], broken, dir / "NEW/"),
+              std::vector<std::string>{dir / "NEW/outside.txt"});
+    EXPECT_EQ(PlaceFolderMove(groups[0], broken, "NEW/"), std::vector<std::string>{""});
+}
+
 // Name, size and time agree for one file only: it is proposed alone and may be relinked
 // without asking. Files of the same name but another size are not candidates.
 TEST(RelinkFiles, FoundByNameSizeAndTimeAmongDecoys) {
@@ -294,6 +312,110 @@ TEST(RelinkFiles, EqualCandidatesAreNotUnique) {
     EXPECT_TRUE(printed.candidates[0].basis & kMatchPrint);
     EXPECT_TRUE(printed.candidates[1].basis & kMatchPrint);
     EXPECT_FALSE(printed.unique);
+}
+
+// Among equal candidates the one whose folders are named as the old path's comes first, but
+// that alone does not make it sure.
+TEST(RelinkFiles, AgreeingFolderNamesOrderEqualsOnly) {
+    TempDir dir;
+    MakeFile(dir / "old/2023/taxes/return.pdf", "pdf bytes");
+    SetTime(dir / "old/2023/taxes/return.pdf", kWhen);
+    const std::vector<BrokenLink> broken = {LinkTo(dir / "old/2023/taxes/return.pdf")};
+    fs::remove_all(dir / "old");
+    for (const char* place : {"a/return.pdf", "b/taxes/return.pdf", "c/2023/taxes/return.pdf"}) {
+        MakeFile(dir / place, "pdf bytes");
+        SetTime(dir / place, kWhen);
+    }
+    RelinkSearch search;
+    search.roots = {dir.Path()};
+    const RelinkFound found = SearchMovedFiles(broken, {}, search);
+    const RelinkProposal& p = found.files.at(0);
+    EXPECT_EQ(PathsOf(p),
+              (std::vector<std::string>{dir / "c/2023/taxes/return.pdf", dir / "b/taxes/return.pdf",
+                                        dir / "a/return.pdf"}));
+    ASSERT_EQ(p.candidates.size(), 3U);
+    EXPECT_TRUE(p.candidates[0].basis & kMatchTail);
+    EXPECT_TRUE(p.candidates[1].basis & kMatchTail);
+    EXPECT_FALSE(p.candidates[2].basis & kMatchTail);
+    EXPECT_GT(p.candidates[0].score, p.candidates[1].score);
+    EXPECT_GT(p.candidates[1].score, p.candidates[2].score);
+    EXPECT_FALSE(p.unique);
+
+    // More equal copies than can be listed: the best placed ones still come first.
+    for (int i = 0; i < 2 * static_cast<int>(kMaxCandidates); ++i) {
+        const std::string copy = dir / "copies/" + std::to_string(i) + "/return.pdf";
+        MakeFile(copy, "pdf bytes");
+        SetTime(copy, kWhen);
+    }
+    const RelinkFound many = SearchMovedFiles(broken, {}, search);
+    const std::vector<std::string> paths = PathsOf(many.files.at(0));
+    ASSERT_EQ(paths.size(), kMaxCandidates);
+    EXPECT_EQ(paths[0], dir / "c/2023/taxes/return.pdf");
+    EXPECT_EQ(paths[1], dir / "b/taxes/return.pdf");
+    EXPECT_FALSE(many.files[0].unique);
+}
+
+// Sets the time zone for one test.
+class ZoneFor {
+public:
+    explicit ZoneFor(const char* zone) {
+        const char* old = std::getenv("TZ");
+        m_had = old != nullptr;
+        m_saved = m_had ? old : "";
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneFor() {
+        if (m_had) {
+            setenv("TZ", m_saved.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    ZoneFor(const ZoneFor&) = delete;
+    ZoneFor& operator=(const ZoneFor&) = delete;
+
+private:
+    bool m_had = false;
+    std::string m_saved;
+};
+
+// A stored date is local time: when clocks go back, both moments of the repeated hour agree
+// with it. Two seconds apart still agree, three do not.
+TEST(RelinkFiles, TimesAgreeWithinTwoSecondsAcrossClockChanges) {
+    const ZoneFor zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    constexpr std::time_t kSummer = 1698539400;     // 29 October 2023, 02:30 summer time
+    constexpr std::time_t kWinter = kSummer + 3600; // 02:30 again, winter time
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::time_t mtime;
+        bool agrees;
+    };
+    const Case cases[] = {
+        {"summer.bin", kSummer, true},           {"winter.bin", kWinter, true},
+        {"two-later.bin", kWinter + 2, true},    {"two-earlier.bin", kSummer - 2, true},
+        {"three-later.bin", kWinter + 3, false}, {"hour-later.bin", kWinter + 3600, false},
+    };
+    for (const Case& c : cases) {
+        MakeFile(dir / "now/" + c.name, "same size");
+        SetTime(dir / "now/" + c.name, c.mtime);
+    }
+    const std::vector<BrokenLink> broken = {{1, dir / "gone/old.bin", 9, OleDateFromTime(kSummer)}};
+    ASSERT_EQ(OleDateFromTime(kSummer), OleDateFromTime(kWinter));
+    RelinkSearch search;
+    search.roots = {dir.Path()};
+    const RelinkFound found = SearchMovedFiles(broken, {}, search);
+    const RelinkProposal& p = found.files.at(0);
+    for (const Case& c : cases) {
+        const auto it =
+            std::find_if(p.candidates.begin(), p.candidates.end(),
+                         [&](const Candidate& k) { return k.path == dir / "now/" + c.name; });
+        ASSERT_NE(it, p.candidates.end()) << c.name;
+        EXPECT_EQ((it->basis & kMatchTime) != 0, c.agrees) << c.name;
+    }
+    EXPECT_FALSE(p.unique);
 }
 
 // Links that give nothing to search by get an empty proposal each, in their place.

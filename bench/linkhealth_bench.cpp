@@ -1,9 +1,14 @@
-// "Check Links" on a large library against a bare parallel stat of the same paths, measured
-// in the same run. Half the links name files under /usr, half name files that are gone.
-// Arguments: [LINKS] [RUNS]. Each figure is the best of RUNS runs.
+// Link health, each figure beside its floor in the same run:
+// - "Check Links" on a large library against a bare parallel stat of the same paths. Half
+//   the links name files under /usr, half name files that are gone.
+// - The search of Relink for 10,000 files whose folders moved, with /usr among the roots,
+//   against a bare `find` walk of the same roots.
+// Arguments: [LINKS] [RUNS] [MOVED FILES]. Each figure is the best of RUNS runs.
 #include "BenchSupport.h"
+#include "health/RelinkFinder.h"
 #include "library/LibraryService.h"
 #include "store/DataFiles.h"
+#include "store/OleDate.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -134,9 +139,68 @@ void Measure(const std::string& library, int links, int run, int runs) {
                 check * 1000, check / bare);
 }
 
+// files files in folders of 100 under dir/old/, then each folder moved whole to
+// dir/moved/<n>/<folder> renamed: the broken links as they were stored.
+std::vector<BrokenLink> MovedFiles(const fs::path& dir, int files) {
+    std::vector<BrokenLink> broken;
+    for (int i = 0; i < files; ++i) {
+        const fs::path folder = dir / "old" / ("folder " + std::to_string(i / 100));
+        if (i % 100 == 0) {
+            fs::create_directories(folder);
+        }
+        const fs::path file = folder / ("paper " + std::to_string(i) + ".pdf");
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        const std::string content(static_cast<std::size_t>(100 + i % 3000), 'x');
+        std::fwrite(content.data(), 1, content.size(), out);
+        std::fclose(out);
+        struct stat st {};
+        ::stat(file.c_str(), &st);
+        broken.push_back({i, file.string(), st.st_size, OleDateFromTime(st.st_mtime)});
+    }
+    for (int f = 0; f < (files + 99) / 100; ++f) {
+        const fs::path to = dir / "moved" / std::to_string(f % 10);
+        fs::create_directories(to);
+        fs::rename(dir / "old" / ("folder " + std::to_string(f)),
+                   to / ("renamed " + std::to_string(f)));
+    }
+    return broken;
+}
+
+void MeasureRelink(const fs::path& dir, int files, int runs) {
+    const std::vector<BrokenLink> broken = MovedFiles(dir, files);
+    const std::vector<MovedFolder> folders = FindMovedFolders(broken);
+    const std::vector<std::string> roots = {"/usr/", (dir / "moved").string() + "/"};
+    const std::string find = "find /usr/ '" + roots[1] + "' >/dev/null 2>&1";
+    const double bare = Best(runs, [&] { return Seconds([&] { std::system(find.c_str()); }); });
+    RelinkFound found;
+    const double search = Best(runs, [&] {
+        return Seconds([&] {
+            RelinkSearch options;
+            options.roots = roots;
+            found = SearchMovedFiles(broken, folders, options);
+        });
+    });
+    std::size_t unique = 0;
+    for (const RelinkProposal& p : found.files) {
+        unique += p.unique ? 1 : 0;
+    }
+    std::size_t placed = 0;
+    for (const auto& places : found.folderPlaces) {
+        placed += places.empty() ? 0 : 1;
+    }
+    std::printf("Relink search, %d files in %zu moved folders, roots /usr/ and the new places\n",
+                files, folders.size());
+    std::printf("  (%zu files found with one sure candidate, %zu folders given a place)\n", unique,
+                placed);
+    std::printf("  bare find walk of the roots:     %8.1f ms\n", bare * 1000);
+    std::printf("  Relink search (walk and match):  %8.1f ms  = %.2fx the floor (goal <= 2x)\n",
+                search * 1000, search / bare);
+}
+
 int main(int argc, char** argv) {
     const int links = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int moved = argc > 3 ? std::atoi(argv[3]) : 10000;
     const fs::path dir =
         fs::temp_directory_path() / ("linkhealth_bench_" + std::to_string(getpid()));
     for (const int run : {1000, 1}) {
@@ -146,6 +210,9 @@ int main(int argc, char** argv) {
         fs::copy_file(std::string(TALLOWBY_TEMPLATE_DIR) + kLibraryTemplateName, library);
         Measure(library, links, run, runs);
     }
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    MeasureRelink(dir, moved, runs);
     fs::remove_all(dir);
     return 0;
 }

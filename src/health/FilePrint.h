@@ -9,7 +9,7 @@
 // kPrintBlockSize spread evenly from its first byte to its last, so that printing it costs a
 // few reads whatever its size. Two files with the same print have the same size and, for
 // small files, the same content; a large file edited between the blocks keeps its print.
-inline constexpr std::int64_t kWholePrintLimit = std::int64_t{1} << 20;
+inline constexpr std::int64_t kWholePrintLimit = std::int64_t{128} << 10;
 inline constexpr int kPrintBlocks = 8;
 inline constexpr std::int64_t kPrintBlockSize = std::int64_t{16} << 10;
 

@@ -132,18 +132,41 @@ void CLinkHealthController::OnRelink() {
             rows[i] = static_cast<int>(i);
         }
     }
-    std::vector<BrokenLink> broken;
-    std::vector<int> rowOf;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
+    // The files are looked at on worker threads: a file system that hangs holds up a worker,
+    // never the window, and its links count as not broken.
+    std::vector<BrokenLink> all;
+    all.reserve(rows.size());
     for (int row : rows) {
         const LinkRowView e = m_list->Model()->EntryOf(row);
-        const std::string path(m_list->Model()->PathOf(row));
-        if (StateOfPath(path) == FileState::Missing) {
-            broken.push_back({e.nId, path, e.nDataSize, e.nDate});
-            rowOf.push_back(row);
+        all.push_back({e.nId, m_list->Model()->PathOf(row), e.nDataSize, e.nDate});
+    }
+    QProgressDialog progress(QStringLiteral("Checking links..."), QStringLiteral("Cancel"), 0, 0,
+                             m_window);
+    progress.setWindowTitle(AppTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    LinkCheckResult looked;
+    RunBeside(
+        progress,
+        [&](std::atomic<bool>& cancel) {
+            CLinkCheck check;
+            for (const BrokenLink& link : all) {
+                check.Add(link.chPath);
+            }
+            looked = check.Finish([&](std::size_t, std::size_t) { return !cancel; });
+        },
+        [] {});
+    if (looked.cancelled) {
+        return;
+    }
+    std::vector<BrokenLink> broken;
+    std::vector<int> rowOf;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (looked.states[i] == FileState::Missing) {
+            broken.push_back(std::move(all[i]));
+            rowOf.push_back(rows[i]);
         }
     }
-    QApplication::restoreOverrideCursor();
     if (broken.empty()) {
         QMessageBox::information(m_window, AppTitle(),
                                  rows.size() == 1
@@ -152,8 +175,12 @@ void CLinkHealthController::OnRelink() {
         return;
     }
     const std::string printsPath = CPrintStore::PathBeside(m_service.LibraryPath());
+    // The whole file system is a root the user adds on purpose, never one offered: its walk
+    // takes minutes.
+    std::vector<std::string> roots = DefaultSearchRoots(broken, m_home);
+    roots.erase(std::remove(roots.begin(), roots.end(), std::string("/")), roots.end());
     CRelinkDlg dialog(
-        broken, DefaultSearchRoots(broken, m_home),
+        broken, roots,
         [printsPath](const BrokenLink& link) -> std::optional<std::string> {
             std::optional<std::string> print;
             CPrintStore(printsPath).Get(link.chPath, link.nDataSize, link.nDate, print);

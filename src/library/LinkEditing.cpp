@@ -2,6 +2,7 @@
 // changing their stored order. Each operation is one write batch.
 #include "library/LibraryService.h"
 
+#include "health/PrintStore.h"
 #include "links/DocumentTitle.h"
 #include "store/QuerySets.h"
 #include "store/Statements.h"
@@ -181,6 +182,10 @@ Outcome CLibraryService::RelinkLinks(const std::vector<LinkMove>& moves,
     });
     if (!outcome.Ok()) {
         stored.clear();
+        return Logged("relinking links", std::move(outcome));
     }
-    return Logged("relinking links", std::move(outcome));
+    // The files' prints under their new paths, so that a file found by its name or date
+    // today can be found by its content after its next move.
+    Logged("keeping the prints of relinked files", KeepLinkPrints(m_libraryPath, stored));
+    return outcome;
 }

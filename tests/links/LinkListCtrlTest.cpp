@@ -266,14 +266,15 @@ private slots:
                                        "Cut Link", "Delete File Link", "Create Html File",
                                        "Open File", "Go To File Folder", "Move File To...",
                                        "Copy Files To...", "Delete Files", "Move Link Up",
-                                       "Move Link Down", "Move Link To Top"}));
+                                       "Move Link Down", "Move Link To Top", "Relink…"}));
         frame.m_pClassTree->setCurrentItem(frame.m_pClassTree->topLevelItem(0));
         QVERIFY(!frame.Commands().IsEnabled(ID_FILE_ADD_FROM_FILES, CommandScope::LinkListMenu));
-        QCOMPARE(texts, (QStringList{"Add Link From Files...", "Add Link From Folder...", "---",
-                                     "Cut Link", "Paste Link", "Delete File Link",
-                                     "Create Html File", "---", "Open File", "Go To File Folder",
-                                     "Move File To...", "Copy Files To...", "Delete Files", "---",
-                                     "Move Link Up", "Move Link Down", "Move Link To Top"}));
+        QCOMPARE(texts,
+                 (QStringList{"Add Link From Files...", "Add Link From Folder...", "---",
+                              "Cut Link", "Paste Link", "Delete File Link", "Create Html File",
+                              "---", "Open File", "Go To File Folder", "Move File To...",
+                              "Copy Files To...", "Delete Files", "---", "Move Link Up",
+                              "Move Link Down", "Move Link To Top", "---", "Relink…"}));
     }
 
     // Counting the selection must not depend on how it was made: overlapping ranges (a

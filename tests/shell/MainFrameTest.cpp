@@ -123,7 +123,8 @@ private slots:
             ID_EDIT_PASTE_LINK,     ID_EDIT_DELETE_LINK,     ID_EDIT_MOVE_UP,
             ID_EDIT_MOVE_DOWN,      ID_EDIT_MOVE_TO_TOP,     ID_EDIT_ADD_TO_BOOKMARK,
             ID_EDIT_CREATE_HTML,    ID_FILE_OPEN_FILE,       ID_FILE_GO_TO_FOLDER,
-            ID_FILE_MOVE_TO,        ID_FILE_COPY_TO,         ID_FILE_DELETE_FILES};
+            ID_FILE_MOVE_TO,        ID_FILE_COPY_TO,         ID_FILE_DELETE_FILES,
+            ID_LINK_RELINK};
         for (const auto& [command, action] : commands.Actions()) {
             const bool expected =
                 commands.HasHandler(command) && needItemOrLinks.count(command) == 0;

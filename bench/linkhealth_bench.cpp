@@ -118,9 +118,18 @@ std::size_t BareStat(const std::vector<std::string>& paths, unsigned threads) {
 void Measure(const std::string& library, int links, int run, int runs) {
     const std::vector<std::string> paths = Fill(library, links, run);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // The floor is the faster of one and two threads per processor.
     std::size_t bareMissing = 0;
-    const double bare =
-        Best(runs, [&] { return Seconds([&] { bareMissing = BareStat(paths, cores * 2); }); });
+    unsigned bareThreads = cores;
+    double bare = 1e30;
+    for (const unsigned threads : {cores, cores * 2}) {
+        const double t =
+            Best(runs, [&] { return Seconds([&] { bareMissing = BareStat(paths, threads); }); });
+        if (t < bare) {
+            bare = t;
+            bareThreads = threads;
+        }
+    }
     CLibraryService service(library);
     LinkHealthReport report;
     const double check = Best(runs, [&] {
@@ -134,7 +143,7 @@ void Measure(const std::string& library, int links, int run, int runs) {
     std::printf("Check Links, %d links, present and gone in runs of %d (%zu broken; bare stat "
                 "found %zu missing)\n",
                 links, run, report.brokenIds.size(), bareMissing);
-    std::printf("  bare parallel stat (%u threads): %8.1f ms\n", cores * 2, bare * 1000);
+    std::printf("  bare parallel stat (%u threads): %8.1f ms\n", bareThreads, bare * 1000);
     std::printf("  Check Links (read and check):    %8.1f ms  = %.2fx the floor (goal <= 1.5x)\n",
                 check * 1000, check / bare);
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -11,12 +12,15 @@
 #include <sys/stat.h>
 #include <thread>
 
-FileState StateOfPath(const std::string& path) {
+namespace {
+
+// path is NUL-terminated at its size.
+FileState StateOfCPath(std::string_view path) {
     if (path.empty() || path.front() != '/') {
         return FileState::Missing;
     }
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
+    if (::stat(path.data(), &st) == 0) {
         return FileState::Present;
     }
     switch (errno) {
@@ -29,8 +33,6 @@ FileState StateOfPath(const std::string& path) {
         return FileState::Unknown; // EACCES, EIO, ESTALE …: the file may well be there
     }
 }
-
-namespace {
 
 using Clock = std::chrono::steady_clock;
 
@@ -50,9 +52,18 @@ bool IsUnder(std::string_view path, std::string_view folder) {
 constexpr std::int64_t kIdle = 0;
 constexpr std::int64_t kAbandoned = -1;
 
+// Paths lie end to end, each ended by a NUL, so that a million of them cost no allocation
+// each.
 struct Batch {
-    std::vector<std::string> paths;
+    std::string text;
+    std::vector<std::uint32_t> starts;
     std::vector<FileState> states;
+
+    std::size_t Size() const { return starts.size(); }
+    std::string_view Path(std::size_t i) const {
+        const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : text.size() - 1;
+        return std::string_view(text).substr(starts[i], end - starts[i]);
+    }
 };
 
 struct Work {
@@ -87,11 +98,11 @@ struct CLinkCheck::Shared {
     std::atomic<bool> anyHung{false};
     std::set<std::string> hung; // mount points, under mutex
 
-    FileState Look(const std::string& path) const {
-        return options.look ? options.look(path) : StateOfPath(path);
+    FileState Look(std::string_view path) const {
+        return options.look ? options.look(std::string(path)) : StateOfCPath(path);
     }
 
-    bool OnHungMount(const std::string& path) {
+    bool OnHungMount(std::string_view path) {
         const MountTable::Mount* mount = options.mounts.MountOf(path);
         std::lock_guard lock(mutex);
         return mount != nullptr && hung.count(mount->point) != 0;
@@ -116,11 +127,11 @@ struct CLinkCheck::Shared {
             // come in table order, so the links of a folder that moved tend to follow each
             // other.
             std::string goneFolder;
-            for (std::size_t i = work.from; i < batch.paths.size(); ++i) {
+            for (std::size_t i = work.from; i < batch.Size(); ++i) {
                 if (self->cancelled) {
                     break;
                 }
-                const std::string& path = batch.paths[i];
+                const std::string_view path = batch.Path(i);
                 if (!goneFolder.empty() && IsUnder(path, goneFolder)) {
                     batch.states[i] = FileState::Missing;
                     self->checked.fetch_add(1, std::memory_order_relaxed);
@@ -136,11 +147,11 @@ struct CLinkCheck::Shared {
                 slot->since = started;
                 const FileState state = self->Look(path);
                 bool folderGone = false;
-                if (state == FileState::Missing && i + 1 < batch.paths.size()) {
+                if (state == FileState::Missing && i + 1 < batch.Size()) {
                     const std::size_t slash = path.rfind('/');
                     if (slash != std::string::npos && slash > 0 &&
-                        IsUnder(batch.paths[i + 1], std::string_view(path).substr(0, slash))) {
-                        goneFolder.assign(path, 0, slash);
+                        IsUnder(batch.Path(i + 1), path.substr(0, slash))) {
+                        goneFolder.assign(path.substr(0, slash));
                         folderGone = self->Look(goneFolder) == FileState::Missing;
                     }
                 }
@@ -168,8 +179,9 @@ CLinkCheck::CLinkCheck(LinkCheckOptions options) : m_shared(std::make_shared<Sha
     m_shared->options = std::move(options);
     unsigned threads = m_shared->options.threads;
     if (threads == 0) {
-        // Looks mostly wait on the disk: a few more threads than processors keep it busy.
-        threads = std::clamp(std::thread::hardware_concurrency() * 2, 4u, 16u);
+        // One thread per processor: with the file system's answers cached, more threads only
+        // take turns with the thread reading the paths, which the check waits for.
+        threads = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
     }
     for (unsigned i = 0; i < threads; ++i) {
         m_shared->Start(m_shared);
@@ -185,15 +197,20 @@ CLinkCheck::~CLinkCheck() {
     }
 }
 
-void CLinkCheck::Add(std::string path) {
+void CLinkCheck::Add(std::string_view path) {
     Shared& s = *m_shared;
     if (!s.filling) {
         s.filling = std::make_shared<Batch>();
-        s.filling->paths.reserve(kBatch);
+        s.filling->starts.reserve(kBatch);
+        s.filling->text.reserve(kBatch * 64);
     }
-    s.filling->paths.push_back(std::move(path));
+    // A path ends at its first NUL, as a C path does.
+    path = path.substr(0, std::min(path.size(), path.find('\0')));
+    s.filling->starts.push_back(static_cast<std::uint32_t>(s.filling->text.size()));
+    s.filling->text.append(path);
+    s.filling->text.push_back('\0');
     ++s.added;
-    if (s.filling->paths.size() == kBatch) {
+    if (s.filling->Size() == kBatch) {
         Flush();
     }
 }
@@ -203,7 +220,7 @@ void CLinkCheck::Flush() {
     if (!s.filling) {
         return;
     }
-    s.filling->states.assign(s.filling->paths.size(), FileState::Unknown);
+    s.filling->states.assign(s.filling->Size(), FileState::Unknown);
     s.batches.push_back(s.filling);
     {
         std::lock_guard lock(s.mutex);
@@ -241,7 +258,7 @@ void CLinkCheck::Watch() {
         const std::size_t index = slot->index;
         batch->states[index] = FileState::Unknown;
         ++s.checked;
-        const MountTable::Mount* mount = s.options.mounts.MountOf(batch->paths[index]);
+        const MountTable::Mount* mount = s.options.mounts.MountOf(batch->Path(index));
         {
             std::lock_guard lock(s.mutex);
             s.hung.insert(mount != nullptr ? mount->point : std::string("/"));
@@ -266,6 +283,10 @@ void CLinkCheck::Watch() {
 void CLinkCheck::Cancel() {
     m_shared->cancelled = true;
     m_shared->ready.notify_all();
+}
+
+FileState StateOfPath(const std::string& path) {
+    return StateOfCPath(std::string_view(path.c_str(), std::strlen(path.c_str())));
 }
 
 LinkCheckResult CLinkCheck::Finish(const std::function<bool(std::size_t, std::size_t)>& progress) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What a look at a linked file found.
@@ -50,7 +51,7 @@ public:
     CLinkCheck(const CLinkCheck&) = delete;
     CLinkCheck& operator=(const CLinkCheck&) = delete;
 
-    void Add(std::string path);
+    void Add(std::string_view path);
     std::size_t Added() const;
     std::size_t Checked() const;
     // Leaves workers stuck past the limit behind; the feeder calls it now and then while

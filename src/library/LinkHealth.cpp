@@ -46,6 +46,8 @@ CLibraryService::CheckLinks(LinkHealthReport& report,
     const std::size_t expected = progress ? CountLinks(m_libraryPath) : 0;
     // Only the id and the path are read: the check is bound by how fast the files can be
     // looked at, and the files are looked at while the rows are still being read.
+    // Read through a memory map: the rows are read once, straight from the file's pages.
+    sqlite3_exec(connection->Handle(), "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(connection->Handle(), "SELECT nId, chPath FROM FileInfo", -1, &statement,
                            nullptr) != SQLITE_OK) {
@@ -59,12 +61,10 @@ CLibraryService::CheckLinks(LinkHealthReport& report,
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         ids.push_back(sqlite3_column_int(statement, 0));
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
-        std::string path;
-        if (text != nullptr) {
-            path.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, 1)));
-            path.resize(std::strlen(path.c_str())); // a text ends at its first NUL
-        }
-        check.Add(std::move(path));
+        check.Add(text == nullptr
+                      ? std::string_view()
+                      : std::string_view(
+                            text, static_cast<std::size_t>(sqlite3_column_bytes(statement, 1))));
         if ((ids.size() & 0x3fff) == 0) {
             check.Watch();
             if (progress && !progress(check.Checked(), std::max(expected, ids.size()))) {

@@ -42,6 +42,7 @@ std::int64_t Now() {
 }
 
 constexpr std::size_t kBatch = 1024;
+constexpr std::size_t kLongestPath = 1 << 16;
 
 // Whether path lies inside folder (given without its last "/").
 bool IsUnder(std::string_view path, std::string_view folder) {
@@ -76,6 +77,7 @@ struct Slot {
     std::atomic<std::int64_t> since{kIdle};
     std::shared_ptr<Batch> batch;      // written by the worker before `since` is set
     std::atomic<std::size_t> index{0}; // the path being looked at
+    std::atomic<bool> ended{false};    // the worker has returned
 };
 
 } // namespace
@@ -109,6 +111,11 @@ struct CLinkCheck::Shared {
     }
 
     static void Run(const std::shared_ptr<Shared>& self, const std::shared_ptr<Slot>& slot) {
+        Loop(self, slot);
+        slot->ended = true;
+    }
+
+    static void Loop(const std::shared_ptr<Shared>& self, const std::shared_ptr<Slot>& slot) {
         for (;;) {
             Work work;
             {
@@ -190,11 +197,25 @@ CLinkCheck::CLinkCheck(LinkCheckOptions options) : m_shared(std::make_shared<Sha
 
 CLinkCheck::~CLinkCheck() {
     Cancel();
-    for (auto& [slot, thread] : m_shared->workers) {
-        if (thread.joinable()) {
+    EndWorkers();
+}
+
+void CLinkCheck::EndWorkers() {
+    Shared& s = *m_shared;
+    // A worker still in a look after the limit is stuck on a file system that does not
+    // answer: it is left to end on its own, never waited for.
+    const auto deadline = Clock::now() + s.options.fileSystemLimit;
+    for (auto& [slot, thread] : s.workers) {
+        while (!slot->ended && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (slot->ended) {
             thread.join();
+        } else {
+            thread.detach();
         }
     }
+    s.workers.clear();
 }
 
 void CLinkCheck::Add(std::string_view path) {
@@ -204,8 +225,12 @@ void CLinkCheck::Add(std::string_view path) {
         s.filling->starts.reserve(kBatch);
         s.filling->text.reserve(kBatch * 64);
     }
-    // A path ends at its first NUL, as a C path does.
+    // A path ends at its first NUL, as a C path does. One longer than any file system takes
+    // names no file, and is kept as an empty (missing) one.
     path = path.substr(0, std::min(path.size(), path.find('\0')));
+    if (path.size() > kLongestPath) {
+        path = {};
+    }
     s.filling->starts.push_back(static_cast<std::uint32_t>(s.filling->text.size()));
     s.filling->text.append(path);
     s.filling->text.push_back('\0');
@@ -309,12 +334,7 @@ LinkCheckResult CLinkCheck::Finish(const std::function<bool(std::size_t, std::si
             Cancel();
         }
     }
-    for (auto& [slot, thread] : s.workers) {
-        if (thread.joinable()) {
-            thread.join();
-        }
-    }
-    s.workers.clear();
+    EndWorkers();
     result.cancelled = s.cancelled;
     if (result.cancelled) {
         return result;

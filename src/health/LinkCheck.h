@@ -66,6 +66,8 @@ public:
 
 private:
     void Flush();
+    // Waits for the workers to return, up to the file-system limit each.
+    void EndWorkers();
 
     std::shared_ptr<Shared> m_shared;
 };

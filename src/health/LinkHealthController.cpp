@@ -59,6 +59,8 @@ void CLinkHealthController::OnCheckLinks() {
     std::atomic<std::size_t> total{0};
     LinkHealthReport report;
     Outcome outcome;
+    Outcome listed;
+    std::vector<FileInfoRecord> brokenRecords;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     RunBeside(
         progress,
@@ -68,6 +70,15 @@ void CLinkHealthController::OnCheckLinks() {
                 total = t;
                 return !cancel;
             });
+            // The broken links' rows are read here too: a walk of a large library must not
+            // hold up the window.
+            if (outcome.Ok() && !report.brokenIds.empty()) {
+                std::vector<std::int32_t> ids = report.brokenIds;
+                std::sort(ids.begin(), ids.end());
+                brokenRecords.reserve(ids.size());
+                listed = m_service.ForEachLinkAmong(
+                    ids, [&](const FileInfoRecord& r) { brokenRecords.push_back(r); });
+            }
         },
         [&] {
             const std::size_t t = total;
@@ -90,13 +101,14 @@ void CLinkHealthController::OnCheckLinks() {
     m_report = std::move(report);
     // The broken links take the list's place, as search results do; the tree keeps its
     // selection.
-    std::vector<std::int32_t> ids = m_report.brokenIds;
-    std::sort(ids.begin(), ids.end());
     m_list->StopLoading();
     m_list->SetBusy(true);
-    const Outcome listed = m_list->AppendLinkRowsFrom(
+    m_list->AppendLinkRowsFrom(
         [&](const std::function<void(const FileInfoRecord&)>& visit) {
-            return ids.empty() ? Outcome::Success() : m_service.ForEachLinkAmong(ids, visit);
+            for (const FileInfoRecord& r : brokenRecords) {
+                visit(r);
+            }
+            return Outcome::Success();
         },
         true);
     m_list->SetBusy(false);
@@ -124,7 +136,8 @@ void CLinkHealthController::OnRelink() {
     if (m_list->IsBusy()) {
         return;
     }
-    m_list->FinishLoading();
+    // Nothing reloads the list while the command works on its rows, dialogs included.
+    CLinkListCtrl::BusyScope busy(m_list);
     std::vector<int> rows = m_list->SelectedRows();
     if (rows.empty()) {
         rows.resize(static_cast<std::size_t>(m_list->RowCount()));
@@ -197,8 +210,14 @@ void CLinkHealthController::OnRelink() {
     std::vector<FileInfoRecord> stored;
     Outcome outcome;
     {
-        CLinkListCtrl::BusyScope busy(m_list);
-        outcome = m_service.RelinkLinks(moves, stored);
+        // The files are read for their prints as well: beside the window, not in it.
+        QProgressDialog relinking(QStringLiteral("Relinking..."), QString(), 0, 0, m_window);
+        relinking.setWindowTitle(AppTitle());
+        relinking.setWindowModality(Qt::WindowModal);
+        relinking.setMinimumDuration(300);
+        RunBeside(
+            relinking, [&](std::atomic<bool>&) { outcome = m_service.RelinkLinks(moves, stored); },
+            [] {});
     }
     if (!outcome.Ok()) {
         ShowFailure(m_window, QStringLiteral("The links could not be changed."), outcome.message);
@@ -209,7 +228,9 @@ void CLinkHealthController::OnRelink() {
         rowById.emplace(broken[i].nId, rowOf[i]);
     }
     for (const FileInfoRecord& record : stored) {
-        if (const auto it = rowById.find(record.nId); it != rowById.end()) {
+        const auto it = rowById.find(record.nId);
+        if (it != rowById.end() && it->second < m_list->RowCount() &&
+            m_list->LinkIdOf(it->second) == record.nId) {
             m_list->RefreshLinkRow(record, it->second);
         }
     }

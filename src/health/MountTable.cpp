@@ -95,9 +95,10 @@ const MountTable::Mount* MountTable::MountOf(std::string_view path) const {
 }
 
 bool MountTable::IsNetworkType(std::string_view type) {
-    static constexpr std::array<std::string_view, 12> network = {
-        "nfs", "nfs4", "cifs", "smb3",      "smbfs",  "ncpfs",
-        "9p",  "afs",  "ceph", "glusterfs", "lustre", "davfs"};
+    // autofs mounts on first use: a look at its folder may wait for a server.
+    static constexpr std::array<std::string_view, 13> network = {
+        "autofs", "nfs", "nfs4", "cifs",      "smb3",   "smbfs", "ncpfs",
+        "9p",     "afs", "ceph", "glusterfs", "lustre", "davfs"};
     if (std::find(network.begin(), network.end(), type) != network.end()) {
         return true;
     }

@@ -81,6 +81,7 @@ CRelinkDlg::CRelinkDlg(std::vector<BrokenLink> broken, std::vector<std::string> 
     }
     m_found.assign(m_broken.size(), RelinkProposal{});
     m_picked.assign(m_broken.size(), 0);
+    m_touched.assign(m_broken.size(), false);
     m_choices.assign(m_broken.size(), Choice{});
     m_ask = [this](const QString& question) {
         return QMessageBox::question(this, AppTitle(), question,
@@ -151,6 +152,7 @@ CRelinkDlg::CRelinkDlg(std::vector<BrokenLink> broken, std::vector<std::string> 
         }
         const auto link = item->data(0, Qt::UserRole).toULongLong();
         m_choices[link].checked = item->checkState(0) == Qt::Checked;
+        m_touched[link] = true;
         UpdateSummary();
     });
 
@@ -189,7 +191,7 @@ CRelinkDlg::CRelinkDlg(std::vector<BrokenLink> broken, std::vector<std::string> 
 std::vector<std::string> CRelinkDlg::Roots() const {
     std::vector<std::string> roots;
     for (int i = 0; i < m_roots->count(); ++i) {
-        roots.push_back(AsFolder(Bytes(m_roots->item(i)->data(Qt::UserRole).toString())));
+        roots.push_back(AsFolder(m_roots->item(i)->data(Qt::UserRole).toByteArray().toStdString()));
     }
     return roots;
 }
@@ -198,7 +200,7 @@ void CRelinkDlg::SetRoots(const std::vector<std::string>& roots) {
     m_roots->clear();
     for (const std::string& root : roots) {
         auto* item = new QListWidgetItem(Shown(root), m_roots);
-        item->setData(Qt::UserRole, Shown(root));
+        item->setData(Qt::UserRole, QByteArray::fromStdString(root)); // the bytes, as given
     }
 }
 
@@ -257,14 +259,18 @@ bool CRelinkDlg::Search() {
     if (found.cancelled) {
         return false;
     }
+    // The drop-downs list the candidates of the last search: they are made anew.
+    for (int i = 0; i < m_preview->topLevelItemCount(); ++i) {
+        m_preview->removeItemWidget(m_preview->topLevelItem(i), 1);
+    }
     m_found = std::move(found.files);
     m_found.resize(m_broken.size());
     std::fill(m_picked.begin(), m_picked.end(), 0);
-    // A folder place is proposed only when one place holds more of the folder's files than
-    // any other.
+    // A folder place is proposed only when at least two of the folder's files are there and
+    // no other place holds as many: one file of the same name proves nothing.
     for (std::size_t f = 0; f < m_folders.size() && f < found.folderPlaces.size(); ++f) {
         const auto& places = found.folderPlaces[f];
-        if (m_places[f].empty() && !places.empty() &&
+        if (m_places[f].empty() && !places.empty() && places[0].score >= 2 &&
             (places.size() == 1 || places[0].score > places[1].score)) {
             m_places[f] = AsFolder(places[0].path);
             ShowFolder(f);
@@ -311,11 +317,19 @@ void CRelinkDlg::RefreshAll() {
 
 void CRelinkDlg::Refresh(std::size_t link, const std::string& placed) {
     Choice& choice = m_choices[link];
+    const bool wasChecked = choice.checked;
     choice = Choice{};
+    // A row the user checked or unchecked keeps that, whatever is proposed anew.
+    const auto settle = [&] {
+        if (m_touched[link] && !choice.newPath.empty()) {
+            choice.checked = wasChecked;
+        }
+    };
     if (!placed.empty()) {
         choice.newPath = placed;
         choice.foundBy = QStringLiteral("folder moved");
         choice.checked = true;
+        settle();
         ShowRow(link);
         return;
     }
@@ -326,6 +340,7 @@ void CRelinkDlg::Refresh(std::size_t link, const std::string& placed) {
         choice.foundBy = FoundBy(best.basis);
         choice.checked = found.unique && m_picked[link] == 0;
     }
+    settle();
     ShowRow(link);
 }
 
@@ -404,6 +419,7 @@ void CRelinkDlg::ChooseCandidate(std::size_t link, std::size_t candidate) {
         return;
     }
     m_picked[link] = candidate;
+    m_touched[link] = true;
     Choice& choice = m_choices[link];
     choice.newPath = candidates[candidate].path;
     choice.foundBy = FoundBy(candidates[candidate].basis);

@@ -80,6 +80,7 @@ private:
     std::vector<std::size_t> m_placeInFolder; // per link, its index in its folder's links
     std::vector<RelinkProposal> m_found;      // per link, after a search
     std::vector<std::size_t> m_picked;        // per link, the candidate taken
+    std::vector<bool> m_touched;              // per link, checked, unchecked or picked by hand
     std::vector<Choice> m_choices;            // per link
     std::function<std::optional<std::string>(const BrokenLink&)> m_printOf;
     Question m_ask;

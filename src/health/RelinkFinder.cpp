@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -167,6 +168,7 @@ std::vector<std::string> PlaceFolderMove(const MovedFolder& folder,
         std::string_view tail = path.starts_with(folder.oldFolder) && !folder.oldFolder.empty()
                                     ? std::string_view(path).substr(folder.oldFolder.size())
                                     : BaseName(path);
+        bool whole = path.starts_with(folder.oldFolder) && !folder.oldFolder.empty();
         while (!tail.empty()) {
             // A doubled "/" in the stored path must not make the tail an absolute path,
             // which would be looked up outside the new place.
@@ -176,7 +178,10 @@ std::vector<std::string> PlaceFolderMove(const MovedFolder& folder,
             }
             relative.assign(tail);
             struct stat st {};
-            if (fstatat(placeFd, relative.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) {
+            // The whole path below the folder names the file; a shorter tail only names a
+            // file of the same name, which must have the link's size as well.
+            if (fstatat(placeFd, relative.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode) &&
+                (whole || st.st_size == broken[folder.links[k]].nDataSize)) {
                 placed[k] = place + relative;
                 break;
             }
@@ -185,6 +190,7 @@ std::vector<std::string> PlaceFolderMove(const MovedFolder& folder,
                 break;
             }
             tail.remove_prefix(slash + 1);
+            whole = false;
         }
     }
     close(placeFd);
@@ -203,6 +209,9 @@ std::vector<std::string> DefaultSearchRoots(const std::vector<BrokenLink>& broke
     if (!home.empty() && home.front() == '/') {
         roots.insert(WithSlash(home));
     }
+    // The whole file system is never offered: its walk takes minutes, and as the outermost
+    // root it would take the place of all the others.
+    roots.erase("/");
     return OutermostRoots({roots.begin(), roots.end()});
 }
 
@@ -941,9 +950,15 @@ private:
             }
         }
         const auto& c = proposal.candidates;
-        // Agreeing folder names order equals but do not make one of them sure.
-        proposal.unique = !c.empty() && (c[0].basis & kConfirming) != 0 &&
-                          (c.size() == 1 || BaseScore(c[1].basis) < BaseScore(c[0].basis));
+        // Sure when one candidate leads: one confirmed by two or more of name, time and
+        // content over any weaker one; one confirmed by a single sign only when no other is
+        // confirmed at all (a file of that name elsewhere and one of that time are two fits).
+        // Agreeing folder names order equals but never make one of them sure.
+        const auto signs = [](unsigned basis) { return std::popcount(basis & kConfirming); };
+        proposal.unique = !c.empty() && signs(c[0].basis) > 0 &&
+                          (c.size() == 1 ||
+                           (signs(c[0].basis) >= 2 ? BaseScore(c[1].basis) < BaseScore(c[0].basis)
+                                                   : signs(c[1].basis) == 0));
     }
 
     FoundIndex& m_found;

@@ -46,8 +46,6 @@ CLibraryService::CheckLinks(LinkHealthReport& report,
     const std::size_t expected = progress ? CountLinks(m_libraryPath) : 0;
     // Only the id and the path are read: the check is bound by how fast the files can be
     // looked at, and the files are looked at while the rows are still being read.
-    // Read through a memory map: the rows are read once, straight from the file's pages.
-    sqlite3_exec(connection->Handle(), "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(connection->Handle(), "SELECT nId, chPath FROM FileInfo", -1, &statement,
                            nullptr) != SQLITE_OK) {

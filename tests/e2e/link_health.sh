@@ -37,7 +37,10 @@ open_tree_root
 atspi click tree "Class tree" Docs
 atspi wait-rows tree Links 3
 
+# The class "Index Directory" shows no links: the rows that appear next are the check's.
 mv "$old" "$new"
+atspi click tree "Class tree" "Index Directory"
+atspi wait-rows tree Links 0
 xdotool key alt+o
 atspi wait-showing menu_item "Check Links"
 shot menu

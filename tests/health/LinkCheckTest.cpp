@@ -125,6 +125,29 @@ TEST(LinkCheckTest, AHangingFileSystemIsReportedUnknown) {
     EXPECT_EQ(result.hungFileSystems, (std::vector<std::string>{"/mnt/share/"}));
 }
 
+// Cancelling while a look is stuck ends the check after the limit; the stuck worker is left
+// behind rather than waited for.
+TEST(LinkCheckTest, CancelWhileALookIsStuckDoesNotWaitForIt) {
+    auto stuck = std::make_shared<std::atomic<bool>>(true);
+    LinkCheckOptions options;
+    options.threads = 2;
+    options.fileSystemLimit = std::chrono::milliseconds(100);
+    options.look = [stuck](const std::string&) {
+        while (*stuck) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return FileState::Present;
+    };
+    LinkCheckResult result;
+    {
+        CLinkCheck check(std::move(options));
+        check.Add("/mnt/share/1");
+        result = check.Finish([](std::size_t, std::size_t) { return false; });
+    }
+    *stuck = false;
+    EXPECT_TRUE(result.cancelled);
+}
+
 TEST(MountTableTest, LongestMountPointHoldsThePath) {
     const MountTable table =
         MountTable::Parse("22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
@@ -151,6 +174,7 @@ TEST(MountTableTest, LongestMountPointHoldsThePath) {
     EXPECT_EQ(table.MountOf("relative"), nullptr);
     EXPECT_TRUE(MountTable::IsNetworkType(table.MountOf("/home/u/My Share/x")->type));
     EXPECT_FALSE(MountTable::IsNetworkType("ext4"));
+    EXPECT_TRUE(MountTable::IsNetworkType("autofs"));
     EXPECT_TRUE(MountTable::IsNetworkType("fuse.sshfs"));
 }
 

@@ -186,6 +186,42 @@ TEST(RelinkFolders, PlacesByTheLongestTailThatExists) {
     }
 }
 
+// Under a shorter tail only a file of the link's size is taken: a file that merely shares
+// the name is another file.
+TEST(RelinkFolders, AShorterTailNeedsTheSameSize) {
+    TempDir dir;
+    MakeFile(dir / "a/b/d.pdf", "pdf");
+    const std::vector<BrokenLink> broken = {LinkTo(dir / "a/b/d.pdf")};
+    fs::remove_all(dir / "a");
+    MakeFile(dir / "NEW/d.pdf", "another pdf");
+    const std::vector<MovedFolder> groups = FindMovedFolders(broken);
+    ASSERT_EQ(groups.size(), 1U);
+    EXPECT_EQ(PlaceFolderMove(groups[0], broken, dir / "NEW"), std::vector<std::string>{""});
+    MakeFile(dir / "NEW/b/d.pdf", "another pdf"); // the whole path below the folder
+    EXPECT_EQ(PlaceFolderMove(groups[0], broken, dir / "NEW"),
+              std::vector<std::string>{dir / "NEW/b/d.pdf"});
+}
+
+// One file agrees by name, another by time: both fit, so neither is taken without a choice.
+TEST(RelinkFiles, TwoFilesConfirmedDifferentlyWaitForAChoice) {
+    TempDir dir;
+    const std::time_t when = 1700000000;
+    MakeFile(dir / "old/report.pdf", "12345");
+    SetTime(dir / "old/report.pdf", when);
+    const std::vector<BrokenLink> broken = {LinkTo(dir / "old/report.pdf")};
+    fs::remove_all(dir / "old");
+    MakeFile(dir / "x/report.pdf", "abcde"); // the name, another time
+    SetTime(dir / "x/report.pdf", when + 86400);
+    MakeFile(dir / "y/scan.pdf", "vwxyz"); // the time, another name
+    SetTime(dir / "y/scan.pdf", when);
+    RelinkSearch search;
+    search.roots = {dir.Path()};
+    const RelinkFound found = SearchMovedFiles(broken, FindMovedFolders(broken), search);
+    ASSERT_EQ(found.files.size(), 1U);
+    EXPECT_EQ(found.files[0].candidates.size(), 2U);
+    EXPECT_FALSE(found.files[0].unique);
+}
+
 // A doubled "/" in a stored path does not lead the tails out of the new place.
 TEST(RelinkFolders, TailsStayUnderTheNewPlace) {
     TempDir dir;
@@ -522,6 +558,12 @@ TEST(RelinkRoots, NearestExistingFoldersAndHomeOutermostOnly) {
     EXPECT_EQ(DefaultSearchRoots(broken, dir / "b"),
               (std::vector<std::string>{dir / "a/", dir / "b/"}));
     EXPECT_EQ(DefaultSearchRoots({}, ""), std::vector<std::string>{});
+    // A link whose top folder is gone would make "/" a root; it is never offered, and the
+    // other roots stay.
+    std::vector<BrokenLink> withTopGone = broken;
+    withTopGone.push_back({6, "/no-such-top-folder-here/x.txt", 1, 0});
+    EXPECT_EQ(DefaultSearchRoots(withTopGone, dir / "home/u"),
+              (std::vector<std::string>{dir / "a/", dir / "b/here/", dir / "home/u/"}));
 }
 
 } // namespace

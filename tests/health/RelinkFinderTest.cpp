@@ -15,7 +15,6 @@
 #include <functional>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -45,22 +44,6 @@ std::vector<std::string> PathsOf(const RelinkProposal& proposal) {
         paths.push_back(c.path);
     }
     return paths;
-}
-
-// Runs work as an unprivileged user when the tests run as root, for whom every folder can
-// be read; work's answer comes back through the exit status.
-bool AsOrdinaryUser(const std::function<bool()>& work) {
-    if (geteuid() != 0) {
-        return work();
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
-        _exit(dropped && work() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 constexpr std::time_t kWhen = 1700000000;

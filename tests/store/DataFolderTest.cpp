@@ -9,7 +9,6 @@
 #include <functional>
 #include <set>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -24,22 +23,6 @@ void PutTemplates(const std::string& folder) {
         CopyTemplate(name, folder + name);
     }
     WriteFile(folder + "DataSet.ini", "[System]\nTitleName=Shipped\n");
-}
-
-// Runs work as an unprivileged user when the tests run as root, for whom no folder is
-// read-only; work's answer comes back through the exit status.
-bool AsOrdinaryUser(const std::function<bool()>& work) {
-    if (geteuid() != 0) {
-        return work();
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
-        _exit(dropped && work() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The files under folder, as paths relative to it.

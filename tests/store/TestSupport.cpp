@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TempDir::TempDir() {
     std::string pattern =
@@ -64,4 +66,18 @@ void ExecSql(const std::string& path, const std::string& sql) {
         throw std::runtime_error("ExecSql: " + what);
     }
     sqlite3_close(db);
+}
+
+bool AsOrdinaryUser(const std::function<bool()>& work) {
+    if (geteuid() != 0) {
+        return work();
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+        _exit(dropped && work() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

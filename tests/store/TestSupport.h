@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // A temporary folder, removed with everything in it when the object goes.
@@ -27,3 +28,8 @@ bool Exists(const std::string& path);
 
 // Runs SQL on a database file directly (to damage or constrain it the way a test needs).
 void ExecSql(const std::string& path, const std::string& sql);
+
+// Runs work in a child process as the user nobody when the tests run as root (for whom every
+// folder can be read and written), else here; work's answer comes back through the exit
+// status.
+bool AsOrdinaryUser(const std::function<bool()>& work);

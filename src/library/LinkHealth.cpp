@@ -44,6 +44,11 @@ CLibraryService::CheckLinks(LinkHealthReport& report,
                       Outcome::Failure(kStatusFail, m_libraryPath + ": " + error));
     }
     const std::size_t expected = progress ? CountLinks(m_libraryPath) : 0;
+    // Asked once before any work, so that a check cancelled at once does nothing however
+    // few links there are.
+    if (progress && !progress(0, expected)) {
+        return Outcome::Cancel();
+    }
     // Only the id and the path are read: the check is bound by how fast the files can be
     // looked at, and the files are looked at while the rows are still being read.
     sqlite3_stmt* statement = nullptr;

@@ -52,9 +52,7 @@ void CLinkHealthController::OnCheckLinks() {
     }
     QProgressDialog progress(QStringLiteral("Checking links..."), QStringLiteral("Cancel"), 0, 0,
                              m_window);
-    progress.setWindowTitle(AppTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
+    PrepareWorkerProgress(progress);
     std::atomic<std::size_t> checked{0};
     std::atomic<std::size_t> total{0};
     LinkHealthReport report;
@@ -155,9 +153,7 @@ void CLinkHealthController::OnRelink() {
     }
     QProgressDialog progress(QStringLiteral("Checking links..."), QStringLiteral("Cancel"), 0, 0,
                              m_window);
-    progress.setWindowTitle(AppTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
+    PrepareWorkerProgress(progress);
     LinkCheckResult looked;
     RunBeside(
         progress,
@@ -212,9 +208,7 @@ void CLinkHealthController::OnRelink() {
     {
         // The files are read for their prints as well: beside the window, not in it.
         QProgressDialog relinking(QStringLiteral("Relinking..."), QString(), 0, 0, m_window);
-        relinking.setWindowTitle(AppTitle());
-        relinking.setWindowModality(Qt::WindowModal);
-        relinking.setMinimumDuration(300);
+        PrepareWorkerProgress(relinking);
         RunBeside(
             relinking, [&](std::atomic<bool>&) { outcome = m_service.RelinkLinks(moves, stored); },
             [] {});

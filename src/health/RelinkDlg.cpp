@@ -231,9 +231,7 @@ void CRelinkDlg::ChoosePlace() {
 bool CRelinkDlg::Search() {
     QProgressDialog progress(QStringLiteral("Searching for the moved files..."),
                              QStringLiteral("Cancel"), 0, 0, this);
-    progress.setWindowTitle(AppTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
+    PrepareWorkerProgress(progress);
     std::atomic<std::size_t> walked{0};
     RelinkFound found;
     const std::vector<std::string> roots = Roots();

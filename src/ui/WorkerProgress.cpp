@@ -1,5 +1,7 @@
 #include "ui/WorkerProgress.h"
 
+#include "ui/AppTitle.h"
+
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
@@ -35,4 +37,10 @@ void RunBeside(QProgressDialog& progress, const std::function<void(std::atomic<b
     }
     worker.join();
     progress.reset();
+}
+
+void PrepareWorkerProgress(QProgressDialog& progress) {
+    progress.setWindowTitle(AppTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
 }

@@ -10,3 +10,7 @@ class QProgressDialog;
 // runs on the interface thread now and then to bring the dialog up to date.
 void RunBeside(QProgressDialog& progress, const std::function<void(std::atomic<bool>&)>& work,
                const std::function<void()>& showProgress);
+
+// Readies a progress dialog for RunBeside: the program's title, modal to its window, and
+// shown only once the work has taken a moment, so that quick work flashes nothing.
+void PrepareWorkerProgress(QProgressDialog& progress);

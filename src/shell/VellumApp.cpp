@@ -13,6 +13,7 @@
 #include "store/Provisioning.h"
 #include "ui/AppTitle.h"
 #include "ui/Pictures.h"
+#include "ui/ProgramStyle.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -72,6 +73,7 @@ int RunOstrel(int argc, char** argv) {
     // window with no TitleName has an empty caption instead of the application's name,
     // and no other window gets a name appended.
     QGuiApplication::setApplicationDisplayName(QStringLiteral(""));
+    UseProgramStyle();
     QApplication::setWindowIcon(pictures::ProgramIcon());
     pictures::UseDesktopIconTheme();
 

@@ -1,21 +1,24 @@
 #include "ui/Pictures.h"
 
+#include <QApplication>
 #include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
-#include <QSvgRenderer>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <unordered_map>
+#include <utility>
 
 // The pictures live in a static library, whose resources must be registered by hand.
 static void EnsurePictureResources() {
     static const bool registered = [] {
-        Q_INIT_RESOURCE(icons);
+        Q_INIT_RESOURCE(pictures);
         return true;
     }();
     Q_UNUSED(registered);
@@ -24,23 +27,24 @@ static void EnsurePictureResources() {
 namespace pictures {
 namespace {
 
-QString PathOf(const QString& name) {
-    EnsurePictureResources();
-    return QStringLiteral(":/icons/") + name + QStringLiteral(".svg");
-}
+// The sides each picture was drawn at, smallest first; the program's icon has more.
+const QList<int> kSides = {16, 24, 32, 48};
+const QList<int> kProgramIconSides = {16, 24, 32, 48, 64};
 
-QImage Render(QSvgRenderer& renderer, int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    return image;
+// The PNG as drawn at that side. The format is given and not guessed, so that no image
+// plugin is loaded to look at the file.
+QImage Load(const QString& name, int side) {
+    EnsurePictureResources();
+    QImageReader reader(QStringLiteral(":/icons/") + name + QLatin1Char('-') +
+                            QString::number(side) + QStringLiteral(".png"),
+                        "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read().convertToFormat(QImage::Format_ARGB32);
 }
 
 // Hot: a touch brighter and more vivid, so the button under the pointer stands out. A
 // picture holds few distinct colours, so each is worked out once.
 QImage Hot(QImage image) {
-    image = image.convertToFormat(QImage::Format_ARGB32);
     std::unordered_map<QRgb, QRgb> done;
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -63,7 +67,6 @@ QImage Hot(QImage image) {
 
 // Disabled: grey and faded.
 QImage Disabled(QImage image) {
-    image = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
@@ -76,19 +79,16 @@ QImage Disabled(QImage image) {
     return image;
 }
 
-} // namespace
+// The looks other than the normal one: the toolbar's own hot and disabled looks, or those
+// the style makes, as for any other icon.
+enum class Looks { Style, Toolbar };
 
-QIcon Icon(const QString& name) {
-    return QIcon(PathOf(name));
-}
-
-namespace {
-
-// A toolbar picture drawn from its SVG only at the sizes and in the looks asked for, each
-// once: a bar shows one size, and most buttons are never hot.
-class ToolbarIconEngine : public QIconEngine {
+// A picture made from its PNG files only at the sizes and in the looks asked for, each
+// once: the nearest side drawn at or above the one asked for, scaled down when none fits.
+class PictureEngine : public QIconEngine {
 public:
-    explicit ToolbarIconEngine(QString path) : m_path(std::move(path)) {}
+    PictureEngine(QString name, const QList<int>& sides, Looks looks)
+        : m_name(std::move(name)), m_sides(sides), m_looks(looks) {}
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
         const int side = std::max(1, std::min(size.width(), size.height()));
@@ -97,14 +97,7 @@ public:
         if (it != m_drawn.end()) {
             return it->second;
         }
-        if (!m_renderer) {
-            m_renderer = std::make_unique<QSvgRenderer>(m_path);
-        }
-        const QImage normal = Render(*m_renderer, side);
-        const QImage look = mode == QIcon::Active     ? Hot(normal)
-                            : mode == QIcon::Disabled ? Disabled(normal)
-                                                      : normal;
-        return m_drawn.emplace(key, QPixmap::fromImage(look)).first->second;
+        return m_drawn.emplace(key, Draw(side, mode)).first->second;
     }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
@@ -118,25 +111,56 @@ public:
     }
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-        return {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)};
+        QList<QSize> sizes;
+        for (const int side : m_sides) {
+            sizes.append(QSize(side, side));
+        }
+        return sizes;
     }
 
-    QIconEngine* clone() const override { return new ToolbarIconEngine(m_path); }
+    QString key() const override { return QStringLiteral("tallowby-picture"); }
+    QIconEngine* clone() const override { return new PictureEngine(m_name, m_sides, m_looks); }
 
 private:
-    QString m_path;
-    std::unique_ptr<QSvgRenderer> m_renderer; // read at the first drawing
+    QPixmap Draw(int side, QIcon::Mode mode) const {
+        const auto drawn = std::lower_bound(m_sides.begin(), m_sides.end(), side);
+        QImage image = Load(m_name, drawn != m_sides.end() ? *drawn : m_sides.back());
+        if (image.width() != side) {
+            image = image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_ARGB32);
+        }
+        if (m_looks == Looks::Toolbar) {
+            return QPixmap::fromImage(mode == QIcon::Active     ? Hot(std::move(image))
+                                      : mode == QIcon::Disabled ? Disabled(std::move(image))
+                                                                : image);
+        }
+        QPixmap normal = QPixmap::fromImage(image);
+        if (mode == QIcon::Normal || qApp == nullptr) {
+            return normal;
+        }
+        QStyleOption option;
+        option.palette = QApplication::palette();
+        return QApplication::style()->generatedIconPixmap(mode, normal, &option);
+    }
+
+    QString m_name;
+    QList<int> m_sides;
+    Looks m_looks;
     std::unordered_map<std::uint64_t, QPixmap> m_drawn;
 };
 
 } // namespace
 
+QIcon Icon(const QString& name) {
+    return QIcon(new PictureEngine(name, kSides, Looks::Style));
+}
+
 QIcon ToolbarIcon(const QString& name) {
-    return QIcon(new ToolbarIconEngine(PathOf(name)));
+    return QIcon(new PictureEngine(name, kSides, Looks::Toolbar));
 }
 
 QIcon ProgramIcon() {
-    return Icon(QStringLiteral("ostrel"));
+    return QIcon(new PictureEngine(QStringLiteral("ostrel"), kProgramIconSides, Looks::Style));
 }
 
 void UseDesktopIconTheme() {

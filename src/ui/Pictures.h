@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <QString>
 
-// The program's pictures, drawn from the SVG files compiled into the program.
+// The program's pictures, drawn from their SVG files into PNG files at build time.
 namespace pictures {
 
 // A picture by name (for instance "search"), for menus, tabs and trees.

@@ -1,0 +1,59 @@
+#include "ui/ProgramStyle.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleOption>
+
+#include <initializer_list>
+
+namespace {
+
+class CProgramStyle : public QProxyStyle {
+public:
+    explicit CProgramStyle(const QString& key) : QProxyStyle(key) {}
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        // Only the styles that show the common pictures for these.
+        const QString base = baseStyle()->name();
+        if (base == QLatin1String("fusion") || base == QLatin1String("windows")) {
+            const bool rtl =
+                (option != nullptr ? option->direction : QApplication::layoutDirection()) ==
+                Qt::RightToLeft;
+            if (which == SP_ToolBarHorizontalExtensionButton) {
+                return Common(rtl ? QStringLiteral("toolbar-ext-h-rtl-")
+                                  : QStringLiteral("toolbar-ext-h-"),
+                              {8, 16, 32});
+            }
+            if (which == SP_ToolBarVerticalExtensionButton) {
+                return Common(QStringLiteral("toolbar-ext-v-"), {5, 10, 20});
+            }
+        }
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+
+private:
+    static QIcon Common(const QString& stem, std::initializer_list<int> sides) {
+        QIcon icon;
+        for (const int side : sides) {
+            QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/") +
+                                    stem + QString::number(side) + QStringLiteral(".png"),
+                                "png");
+            reader.setAutoDetectImageFormat(false);
+            const QImage image = reader.read();
+            if (!image.isNull()) {
+                icon.addPixmap(QPixmap::fromImage(image));
+            }
+        }
+        return icon;
+    }
+};
+
+} // namespace
+
+void UseProgramStyle() {
+    QApplication::setStyle(new CProgramStyle(QApplication::style()->name()));
+}

@@ -5,12 +5,14 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalSocket>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -21,15 +23,99 @@ namespace {
 // After accept() failed for want of resources: try again after this long.
 constexpr int kAcceptRetryMs = 250;
 
-bool PeerIsThisUser(QLocalSocket* socket) {
+bool PeerIsThisUser(int fd) {
     ucred cred{};
     socklen_t length = sizeof cred;
-    const auto fd = static_cast<int>(socket->socketDescriptor());
-    return fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 &&
-           cred.uid == getuid();
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && cred.uid == getuid();
+}
+
+// The socket path as an address; false when it is too long for one.
+bool AddressOf(const QString& path, sockaddr_un& address) {
+    const QByteArray bytes = QFile::encodeName(path);
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(bytes.size()) >= sizeof address.sun_path) {
+        return false;
+    }
+    std::memcpy(address.sun_path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return true;
+}
+
+// Waits until fd is ready for events or the clock passes limitMs; false on the latter.
+bool WaitFor(int fd, short events, const QElapsedTimer& clock, int limitMs) {
+    for (;;) {
+        const qint64 left = limitMs - clock.elapsed();
+        if (left <= 0) {
+            return false;
+        }
+        pollfd one{fd, events, 0};
+        const int ready = poll(&one, 1, static_cast<int>(left));
+        if (ready > 0) {
+            return true;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+    }
 }
 
 } // namespace
+
+// One accepted connection. It reads one request, and once that is answered writes the
+// reply and hangs up; bytes after the request are never read.
+class CPeerConnection : public QObject {
+public:
+    CPeerConnection(int fd, QObject* parent)
+        : QObject(parent), m_fd(fd),
+          m_reading(new QSocketNotifier(fd, QSocketNotifier::Read, this)),
+          m_writing(new QSocketNotifier(fd, QSocketNotifier::Write, this)) {
+        m_writing->setEnabled(false);
+        connect(m_writing, &QSocketNotifier::activated, this, &CPeerConnection::WriteRest);
+    }
+    ~CPeerConnection() override { ::close(m_fd); }
+
+    int Fd() const { return m_fd; }
+    QSocketNotifier* Reading() const { return m_reading; }
+
+    // Stops talking at once; the object goes when control is back in the event loop.
+    void Drop() {
+        m_reading->setEnabled(false);
+        m_writing->setEnabled(false);
+        shutdown(m_fd, SHUT_RDWR);
+        deleteLater();
+    }
+
+    // Sends bytes, then hangs up.
+    void ReplyAndClose(std::string bytes) {
+        m_reading->setEnabled(false);
+        m_unsent = std::move(bytes);
+        WriteRest();
+    }
+
+private:
+    void WriteRest() {
+        while (!m_unsent.empty()) {
+            const ssize_t sent =
+                send(m_fd, m_unsent.data(), m_unsent.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0) {
+                m_unsent.erase(0, static_cast<std::size_t>(sent));
+            } else if (sent < 0 && errno == EINTR) {
+                continue;
+            } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                m_writing->setEnabled(true);
+                return;
+            } else {
+                break; // the peer has gone: nothing more to send
+            }
+        }
+        Drop();
+    }
+
+    int m_fd;
+    QSocketNotifier* m_reading;
+    QSocketNotifier* m_writing;
+    std::string m_unsent;
+};
 
 CSingleInstance::CSingleInstance(const QString& folder, const QString& title, QObject* parent)
     : QObject(parent), m_folder(folder) {
@@ -62,11 +148,9 @@ bool CSingleInstance::Listen(RequestHandler handler) {
     m_handler = std::move(handler);
     const QByteArray path = QFile::encodeName(m_socketPath);
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) {
+    if (!AddressOf(m_socketPath, address)) {
         return false;
     }
-    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return false;
@@ -131,117 +215,152 @@ void CSingleInstance::ConnectionClosed() {
 }
 
 void CSingleInstance::Accept(int fd) {
-    auto* socket = new QLocalSocket(this);
-    if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
-        ::close(fd);
-        delete socket;
-        return;
-    }
+    auto* peer = new CPeerConnection(fd, this);
     ++m_open;
-    connect(socket, &QObject::destroyed, this, &CSingleInstance::ConnectionClosed);
-    if (!PeerIsThisUser(socket)) {
-        socket->abort();
-        socket->deleteLater();
+    connect(peer, &QObject::destroyed, this, &CSingleInstance::ConnectionClosed);
+    if (!PeerIsThisUser(fd)) {
+        peer->Drop();
         return;
     }
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     // Bounds only the arrival of the request, so a peer that connects and stays silent
     // cannot hold a connection; it is stopped before the request is answered.
-    auto* deadline = new QTimer(socket);
+    auto* deadline = new QTimer(peer);
     deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
+    connect(deadline, &QTimer::timeout, peer, &CPeerConnection::Drop);
     deadline->start(m_requestTimeoutMs);
     auto reader = std::make_shared<channel::FrameReader>();
-    connect(socket, &QLocalSocket::readyRead, this,
-            [this, socket, deadline, reader] { OnReadyRead(socket, deadline, *reader); });
-    if (socket->bytesAvailable() > 0) {
-        OnReadyRead(socket, deadline, *reader);
-    }
+    connect(peer->Reading(), &QSocketNotifier::activated, this,
+            [this, peer, deadline, reader] { OnReadable(peer, deadline, *reader); });
 }
 
-void CSingleInstance::OnReadyRead(QLocalSocket* socket, QTimer* deadline,
-                                  channel::FrameReader& reader) {
-    const QByteArray bytes = socket->readAll();
-    reader.Append(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+void CSingleInstance::OnReadable(CPeerConnection* peer, QTimer* deadline,
+                                 channel::FrameReader& reader) {
     channel::Frame frame;
-    const auto state = reader.Next(frame);
-    if (state == channel::FrameReader::State::NeedMore) {
-        return;
-    }
-    if (state == channel::FrameReader::State::Malformed) {
-        socket->abort();
-        socket->deleteLater();
-        return;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = recv(peer->Fd(), buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return; // the rest of the request comes later
+        }
+        if (got <= 0) {
+            peer->Drop(); // hung up, or the connection failed, before a whole request
+            return;
+        }
+        reader.Append(std::string_view(buffer, static_cast<std::size_t>(got)));
+        const auto state = reader.Next(frame);
+        if (state == channel::FrameReader::State::Malformed) {
+            peer->Drop();
+            return;
+        }
+        if (state == channel::FrameReader::State::Ready) {
+            break;
+        }
     }
     deadline->stop();
     // This disconnect also releases the reader, which the lambda owns.
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    // Not from inside readyRead: the handler may run an event loop, during which the peer
-    // can hang up and the socket be deleted.
+    disconnect(peer->Reading(), &QSocketNotifier::activated, this, nullptr);
+    peer->Reading()->setEnabled(false);
+    // Not from inside the notifier: the handler may run an event loop, during which the
+    // connection may be dropped and deleted.
     QMetaObject::invokeMethod(
         this,
-        [this, guarded = QPointer<QLocalSocket>(socket), frame = std::move(frame)] {
+        [this, guarded = QPointer<CPeerConnection>(peer), frame = std::move(frame)] {
             Answer(guarded, frame);
         },
         Qt::QueuedConnection);
 }
 
-void CSingleInstance::Answer(const QPointer<QLocalSocket>& socket, const channel::Frame& frame) {
+void CSingleInstance::Answer(const QPointer<CPeerConnection>& peer, const channel::Frame& frame) {
     const QByteArray payload(frame.payload.data(), static_cast<qsizetype>(frame.payload.size()));
     // A copy, so that the handler outlives anything it does to this object.
     const RequestHandler handler = m_handler;
     const qint32 status = handler ? handler(frame.type, payload) : -1;
-    if (socket.isNull()) {
-        return;
+    if (!peer.isNull()) {
+        // A peer that has gone meanwhile is simply dropped.
+        peer->ReplyAndClose(channel::EncodeReply(frame.type, status));
     }
-    if (socket->state() != QLocalSocket::ConnectedState) {
-        socket->deleteLater();
-        return;
-    }
-    const std::string reply = channel::EncodeReply(frame.type, status);
-    socket->write(reply.data(), static_cast<qint64>(reply.size()));
-    // Sends what is pending, then closes; "disconnected" deletes the socket.
-    socket->disconnectFromServer();
 }
 
-std::optional<qint32> SendRequest(QLocalSocket& socket, quint32 type, const QByteArray& payload,
-                                  int timeoutMs) {
+std::optional<qint32> SendRequest(int fd, quint32 type, const QByteArray& payload, int timeoutMs) {
     const std::string request = channel::Encode(
         type, std::string_view(payload.constData(), static_cast<size_t>(payload.size())));
-    socket.write(request.data(), static_cast<qint64>(request.size()));
     QElapsedTimer clock;
     clock.start();
-    if (!socket.waitForBytesWritten(timeoutMs)) {
-        return std::nullopt;
+    std::size_t written = 0;
+    while (written < request.size()) {
+        const ssize_t sent = send(fd, request.data() + written, request.size() - written,
+                                  MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            written += static_cast<std::size_t>(sent);
+        } else if (sent < 0 && errno == EINTR) {
+            continue;
+        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitFor(fd, POLLOUT, clock, timeoutMs)) {
+                return std::nullopt;
+            }
+        } else {
+            return std::nullopt;
+        }
     }
     channel::FrameReader reader;
     channel::Frame frame;
-    while (clock.elapsed() < timeoutMs) {
+    char buffer[4096];
+    for (;;) {
         const auto state = reader.Next(frame);
         if (state == channel::FrameReader::State::Ready) {
             return frame.type == type ? channel::DecodeReplyStatus(frame) : std::nullopt;
         }
         if (state == channel::FrameReader::State::Malformed ||
-            !socket.waitForReadyRead(static_cast<int>(timeoutMs - clock.elapsed()))) {
+            !WaitFor(fd, POLLIN, clock, timeoutMs)) {
             return std::nullopt;
         }
-        const QByteArray bytes = socket.readAll();
-        reader.Append(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return std::nullopt; // hung up before the whole reply
+        }
+        if (got > 0) {
+            reader.Append(std::string_view(buffer, static_cast<std::size_t>(got)));
+        }
     }
-    return std::nullopt;
+}
+
+int ConnectToSocket(const QString& path, int timeoutMs) {
+    sockaddr_un address{};
+    if (!AddressOf(path, address)) {
+        return -1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            return -1;
+        }
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            return fd;
+        }
+        const int error = errno;
+        ::close(fd);
+        // A full listen queue: the running copy is busy accepting; try again shortly.
+        if ((error != EAGAIN && error != EINTR) || clock.elapsed() >= timeoutMs) {
+            return -1;
+        }
+        QThread::msleep(10);
+    }
 }
 
 bool CSingleInstance::AskRunningCopyToShow(int timeoutMs) const {
     if (m_socketPath.isEmpty()) {
         return false;
     }
-    QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(timeoutMs)) {
+    const int fd = ConnectToSocket(m_socketPath, timeoutMs);
+    if (fd < 0) {
         return false;
     }
-    return SendRequest(socket, channel::kShowWindow, {}, timeoutMs).has_value();
+    const bool answered = SendRequest(fd, channel::kShowWindow, {}, timeoutMs).has_value();
+    ::close(fd);
+    return answered;
 }

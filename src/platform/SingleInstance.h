@@ -13,7 +13,7 @@ namespace channel {
 class FrameReader;
 struct Frame;
 } // namespace channel
-class QLocalSocket;
+class CPeerConnection;
 class QSocketNotifier;
 class QTimer;
 
@@ -59,8 +59,8 @@ private:
     void OnNewConnection();
     void Accept(int fd);
     void ConnectionClosed();
-    void OnReadyRead(QLocalSocket* socket, QTimer* deadline, channel::FrameReader& reader);
-    void Answer(const QPointer<QLocalSocket>& socket, const channel::Frame& frame);
+    void OnReadable(CPeerConnection* peer, QTimer* deadline, channel::FrameReader& reader);
+    void Answer(const QPointer<CPeerConnection>& peer, const channel::Frame& frame);
 
     QString m_folder;
     QString m_socketPath;
@@ -77,6 +77,7 @@ private:
 };
 
 // A request and its reply on a connected socket; the reply's status, or nothing when the
-// other side did not answer in time or answered nonsense.
-std::optional<qint32> SendRequest(QLocalSocket& socket, quint32 type, const QByteArray& payload,
-                                  int timeoutMs);
+// other side did not answer in time, hung up or answered nonsense.
+std::optional<qint32> SendRequest(int fd, quint32 type, const QByteArray& payload, int timeoutMs);
+// A socket connected to the one at path, or -1; the caller closes it.
+int ConnectToSocket(const QString& path, int timeoutMs);

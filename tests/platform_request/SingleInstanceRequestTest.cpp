@@ -69,7 +69,8 @@ std::optional<qint32> AskToShow(const QString& path) {
         QLocalSocket socket;
         socket.connectToServer(path);
         if (socket.waitForConnected(kConnectMs)) {
-            status = SendRequest(socket, channel::kShowWindow, {}, 10000);
+            status = SendRequest(static_cast<int>(socket.socketDescriptor()), channel::kShowWindow,
+                                 {}, 10000);
         }
     });
     return status;
@@ -115,7 +116,8 @@ TEST_F(RequestPath, ReplyArrivesAfterAModalDialogOutlastingTheRequestTimeout) {
         if (!socket.waitForConnected(kConnectMs)) {
             return;
         }
-        status = SendRequest(socket, channel::kAddFiles, QByteArrayLiteral("a\nb"), 30000);
+        status = SendRequest(static_cast<int>(socket.socketDescriptor()), channel::kAddFiles,
+                             QByteArrayLiteral("a\nb"), 30000);
         // One request per connection: the running copy closes it once it has answered.
         closedAfterReply = socket.state() == QLocalSocket::UnconnectedState ||
                            socket.waitForDisconnected(kConnectMs);
@@ -155,6 +157,23 @@ TEST_F(RequestPath, PeerThatLeavesDuringTheHandlerCostsNothing) {
     // The running copy still answers the next one.
     const std::optional<qint32> status = AskToShow(Path());
     EXPECT_EQ(status, std::optional<qint32>(2));
+}
+
+TEST_F(RequestPath, ALaterCopyAsksTheRunningOneToShow) {
+    CSingleInstance later(m_folder.path(), QStringLiteral("Title"));
+    ASSERT_FALSE(later.TryLock());
+    bool answered = true;
+    WithClient([&] { answered = later.AskRunningCopyToShow(2000); });
+    EXPECT_FALSE(answered) << "nobody listens yet";
+
+    quint32 seenType = 0;
+    ASSERT_TRUE(m_instance->Listen([&](quint32 type, const QByteArray&) -> qint32 {
+        seenType = type;
+        return 0;
+    }));
+    WithClient([&] { answered = later.AskRunningCopyToShow(kConnectMs); });
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(seenType, channel::kShowWindow);
 }
 
 // Sends bytes that cannot start a request and reports whether the running copy hung up

@@ -141,7 +141,7 @@ std::string ProgramFolderWithCopy(const fs::path& dir) {
 
 // From the process's start until it says its window shows, in seconds. On the display when
 // there is one, else offscreen.
-double StartUntilShown(const QString& program, bool onDisplay) {
+double StartUntilShown(const QString& program, bool onDisplay, const QStringList& arguments = {}) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TALLOWBY_BENCH_WATCH"), QStringLiteral("1"));
@@ -152,7 +152,7 @@ double StartUntilShown(const QString& program, bool onDisplay) {
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
-    child.start(program, {});
+    child.start(program, arguments);
     while (!child.canReadLine()) {
         if (!child.waitForReadyRead(60000)) {
             std::fprintf(stderr, "%s did not show a window\n", qPrintable(program));
@@ -236,11 +236,14 @@ int main(int argc, char** argv) {
     StartUntilShown(bare, onDisplay);
     StartUntilShown(ours, onDisplay);
     StartUntilShown(ourEmpty, onDisplay);
-    std::vector<double> bareStarts, ourStarts, emptyStarts;
+    const QStringList titled = {QStringLiteral("--titled")};
+    StartUntilShown(bare, onDisplay, titled);
+    std::vector<double> bareStarts, ourStarts, emptyStarts, titledStarts;
     for (int i = 0; i < runs; ++i) {
         bareStarts.push_back(StartUntilShown(bare, onDisplay));
         ourStarts.push_back(StartUntilShown(ours, onDisplay));
         emptyStarts.push_back(StartUntilShown(ourEmpty, onDisplay));
+        titledStarts.push_back(StartUntilShown(bare, onDisplay, titled));
     }
     std::printf("start-up on %s, median of %d runs; the rest best of %d runs\n",
                 onDisplay ? "the X display" : "the offscreen platform", runs, runs);
@@ -252,6 +255,11 @@ int main(int argc, char** argv) {
                 ourStart / bareStart, ourStart / bareStart <= 1.5 ? "ok" : "OVER");
     std::printf("%-40s ours %7.1f ms   (the same, an empty library)\n", "",
                 Median(emptyStarts) * 1000);
+    // The bare window draws no text, so it never loads a font; this one does.
+    const double titledStart = Median(titledStarts);
+    std::printf("%-40s floor %6.1f ms (the bare window with column titles, its fonts loaded)   "
+                "ours %.2f x that\n",
+                "", titledStart * 1000, ourStart / titledStart);
 
     // Loading the tree into a control of its own, as the window does before it shows.
     bool right = true;

@@ -93,13 +93,15 @@ std::size_t TextBytes(const CLinkListCtrl& list) {
     return bytes;
 }
 
-// The resident memory of the bare Qt window (bench/bare_window) once it shows, in bytes.
-std::size_t BareWindowResidentBytes() {
+// The resident memory of the bare Qt window (bench/bare_window) once it shows, in bytes;
+// with titled, the one whose column titles make it load its fonts.
+std::size_t BareWindowResidentBytes(bool titled = false) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TALLOWBY_BENCH_WATCH"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window"), {});
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window"),
+                titled ? QStringList{QStringLiteral("--titled")} : QStringList{});
     while (!child.canReadLine()) {
         if (!child.waitForReadyRead(60000)) {
             std::fprintf(stderr, "the bare window did not show\n");
@@ -184,6 +186,8 @@ int main(int argc, char** argv) {
                     (bare + 2 * text) / 1e6, ours <= bare + 2 * text ? "ok" : "OVER");
         std::printf("%-44s %.1f MB before the window, %.1f MB with no item shown\n", "",
                     before / 1e6, empty / 1e6);
+        std::printf("%-44s the bare window with column titles, its fonts loaded: %.1f MB\n", "",
+                    BareWindowResidentBytes(true) / 1e6);
     }
 
     CLinkListCtrl list;

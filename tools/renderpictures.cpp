@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: renderpictures OUT_DIR SIZES PICTURE.svg...\n");
         return 2;
     }
+    // No display and no desktop theme: a build machine may have neither.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qunsetenv("QT_QPA_PLATFORMTHEME");
     QGuiApplication app(argc, argv);
     const QString out = QString::fromLocal8Bit(argv[1]);
     QList<int> sides;

@@ -27,9 +27,14 @@ static void EnsurePictureResources() {
 namespace pictures {
 namespace {
 
-// The sides each picture was drawn at, smallest first; the program's icon has more.
-const QList<int> kSides = {16, 24, 32, 48};
-const QList<int> kProgramIconSides = {16, 24, 32, 48, 64};
+// The sides each picture was drawn at, smallest first, for sharp pictures on screens that
+// scale too; the program's icon has more. A picture drawn at another side is made from the
+// next larger one.
+const QList<int> kSides = {16, 24, 32, 48, 64, 96};
+const QList<int> kProgramIconSides = {16, 24, 32, 48, 64, 128};
+// The sides a picture offers to whoever takes all it has (the window manager's icon
+// takes every one): the larger ones are only drawn when asked for.
+constexpr int kLargestOffered = 64;
 
 // The PNG as drawn at that side. The format is given and not guessed, so that no image
 // plugin is loaded to look at the file.
@@ -102,7 +107,10 @@ public:
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
-        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+        // As many pixels as the device shows in the rectangle.
+        const qreal scale =
+            painter->device() != nullptr ? painter->device()->devicePixelRatio() : 1.0;
+        painter->drawPixmap(rect, pixmap(rect.size() * scale, mode, state));
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
@@ -113,7 +121,9 @@ public:
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> sizes;
         for (const int side : m_sides) {
-            sizes.append(QSize(side, side));
+            if (side <= kLargestOffered) {
+                sizes.append(QSize(side, side));
+            }
         }
         return sizes;
     }
@@ -135,7 +145,8 @@ private:
                                                                 : image);
         }
         QPixmap normal = QPixmap::fromImage(image);
-        if (mode == QIcon::Normal || qApp == nullptr) {
+        if (mode == QIcon::Normal ||
+            qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
             return normal;
         }
         QStyleOption option;

@@ -11,26 +11,22 @@
 
 namespace {
 
+// The common pictures Fusion and Windows show for the toolbar's extension arrows.
 class CProgramStyle : public QProxyStyle {
 public:
     explicit CProgramStyle(const QString& key) : QProxyStyle(key) {}
 
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
                        const QWidget* widget) const override {
-        // Only the styles that show the common pictures for these.
-        const QString base = baseStyle()->name();
-        if (base == QLatin1String("fusion") || base == QLatin1String("windows")) {
-            const bool rtl =
-                (option != nullptr ? option->direction : QApplication::layoutDirection()) ==
-                Qt::RightToLeft;
-            if (which == SP_ToolBarHorizontalExtensionButton) {
-                return Common(rtl ? QStringLiteral("toolbar-ext-h-rtl-")
-                                  : QStringLiteral("toolbar-ext-h-"),
-                              {8, 16, 32});
-            }
-            if (which == SP_ToolBarVerticalExtensionButton) {
-                return Common(QStringLiteral("toolbar-ext-v-"), {5, 10, 20});
-            }
+        const bool rtl = (option != nullptr ? option->direction
+                                            : QApplication::layoutDirection()) == Qt::RightToLeft;
+        if (which == SP_ToolBarHorizontalExtensionButton) {
+            return Common(rtl ? QStringLiteral("toolbar-ext-h-rtl-")
+                              : QStringLiteral("toolbar-ext-h-"),
+                          {8, 16, 32});
+        }
+        if (which == SP_ToolBarVerticalExtensionButton) {
+            return Common(QStringLiteral("toolbar-ext-v-"), {5, 10, 20});
         }
         return QProxyStyle::standardIcon(which, option, widget);
     }
@@ -55,5 +51,9 @@ private:
 } // namespace
 
 void UseProgramStyle() {
-    QApplication::setStyle(new CProgramStyle(QApplication::style()->name()));
+    // Other styles draw these arrows their own way, and some expect to be the style itself.
+    const QString chosen = QApplication::style()->name();
+    if (chosen == QLatin1String("fusion") || chosen == QLatin1String("windows")) {
+        QApplication::setStyle(new CProgramStyle(chosen));
+    }
 }

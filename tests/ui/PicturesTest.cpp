@@ -1,0 +1,95 @@
+// The program's pictures: drawn from the PNG files made at build time, sharp at every side
+// they were drawn at, on screens that scale too, and with the toolbar's own looks.
+#undef QT_NO_CAST_FROM_ASCII
+
+#include "gui/GuiMain.h"
+
+#include "ui/Pictures.h"
+
+#include <QPainter>
+#include <QTest>
+
+namespace {
+
+QImage Argb(const QPixmap& pixmap) {
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Whether any pixel shows something (a picture is not empty).
+bool Drawn(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class PicturesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyPictureIsDrawnAtTheSidesAskedFor() {
+        for (const char* name : {"item", "class", "directory", "search", "about", "ostrel"}) {
+            const QIcon icon = QString::fromLatin1(name) == "ostrel"
+                                   ? pictures::ProgramIcon()
+                                   : pictures::Icon(QString::fromLatin1(name));
+            for (const int side : {16, 20, 24, 48, 100}) {
+                const QPixmap pixmap = icon.pixmap(QSize(side, side));
+                QCOMPARE(pixmap.size(), QSize(side, side));
+                QVERIFY2(Drawn(Argb(pixmap)), name);
+            }
+        }
+    }
+
+    // Item views paint icons into a device that may scale: the picture drawn must be the
+    // one for the device's pixels, not a smaller one stretched.
+    void paintingOnAScalingScreenUsesTheLargerPicture() {
+        const QIcon icon = pictures::Icon(QStringLiteral("class"));
+        QImage painted(32, 32, QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        painted.setDevicePixelRatio(2.0);
+        {
+            QPainter painter(&painted);
+            icon.paint(&painter, QRect(0, 0, 16, 16));
+        }
+        QImage sharp = Argb(icon.pixmap(QSize(32, 32)));
+        QImage stretched = Argb(icon.pixmap(QSize(16, 16)))
+                               .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                               .convertToFormat(QImage::Format_ARGB32);
+        painted.setDevicePixelRatio(1.0);
+        const QImage result = painted.convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(sharp != stretched);
+        QCOMPARE(result, sharp);
+    }
+
+    void theToolbarLooksDiffer() {
+        const QIcon icon = pictures::ToolbarIcon(QStringLiteral("search"));
+        const QImage normal = Argb(icon.pixmap(QSize(24, 24), QIcon::Normal));
+        const QImage hot = Argb(icon.pixmap(QSize(24, 24), QIcon::Active));
+        const QImage disabled = Argb(icon.pixmap(QSize(24, 24), QIcon::Disabled));
+        QVERIFY(Drawn(normal));
+        QVERIFY(hot != normal);
+        QVERIFY(disabled != normal);
+        // Disabled is grey: every pixel's red, green and blue are the same.
+        for (int y = 0; y < disabled.height(); ++y) {
+            for (int x = 0; x < disabled.width(); ++x) {
+                const QRgb p = disabled.pixel(x, y);
+                QVERIFY(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p));
+            }
+        }
+    }
+
+    void theWindowIsOfferedTheSmallerSidesOnly() {
+        const QList<QSize> sizes = pictures::ProgramIcon().availableSizes();
+        QVERIFY(sizes.contains(QSize(16, 16)));
+        QVERIFY(sizes.contains(QSize(64, 64)));
+        QVERIFY(!sizes.contains(QSize(128, 128)));
+    }
+};
+
+TALLOWBY_GUI_TEST_MAIN(PicturesTest)
+#include "PicturesTest.moc"

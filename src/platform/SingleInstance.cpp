@@ -72,7 +72,12 @@ public:
         m_writing->setEnabled(false);
         connect(m_writing, &QSocketNotifier::activated, this, &CPeerConnection::WriteRest);
     }
-    ~CPeerConnection() override { ::close(m_fd); }
+    ~CPeerConnection() override {
+        // The notifiers go before the descriptor they watch.
+        delete m_reading;
+        delete m_writing;
+        ::close(m_fd);
+    }
 
     int Fd() const { return m_fd; }
     QSocketNotifier* Reading() const { return m_reading; }
@@ -83,6 +88,24 @@ public:
         m_writing->setEnabled(false);
         shutdown(m_fd, SHUT_RDWR);
         deleteLater();
+    }
+
+    // While the request is answered: a peer that hangs up meanwhile is let go at once, so
+    // that it holds no connection for as long as the answer takes. Bytes it sends after its
+    // request are never read; once some wait, nothing more is watched.
+    void WatchForHangUp() {
+        disconnect(m_reading, &QSocketNotifier::activated, nullptr, nullptr);
+        connect(m_reading, &QSocketNotifier::activated, this, [this] {
+            char byte = 0;
+            const ssize_t got = recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (got == 0 ||
+                (got < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                Drop();
+            } else if (got > 0) {
+                m_reading->setEnabled(false);
+            }
+        });
+        m_reading->setEnabled(true);
     }
 
     // Sends bytes, then hangs up.
@@ -182,7 +205,7 @@ void CSingleInstance::OnNewConnection() {
             m_notifier->setEnabled(false);
             return;
         }
-        const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd >= 0) {
             Accept(fd);
             continue;
@@ -260,9 +283,8 @@ void CSingleInstance::OnReadable(CPeerConnection* peer, QTimer* deadline,
         }
     }
     deadline->stop();
-    // This disconnect also releases the reader, which the lambda owns.
-    disconnect(peer->Reading(), &QSocketNotifier::activated, this, nullptr);
-    peer->Reading()->setEnabled(false);
+    // This also releases the reader, which the lambda owns.
+    peer->WatchForHangUp();
     // Not from inside the notifier: the handler may run an event loop, during which the
     // connection may be dropped and deleted.
     QMetaObject::invokeMethod(

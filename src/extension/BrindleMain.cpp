@@ -6,6 +6,7 @@
 //   brindle --register     writes the file managers' menu entries for this user
 //   brindle --unregister   removes them
 #include "channel/AddFilesText.h"
+#include "channel/ChannelExchange.h"
 #include "channel/ChannelFrame.h"
 #include "extension/Registration.h"
 
@@ -62,66 +63,22 @@ int Connect() {
     return fd;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The status the program answered; false when it went away first.
-bool ReadReply(int fd, std::int32_t& status) {
-    channel::FrameReader reader;
-    channel::Frame frame;
-    char buffer[256];
-    for (;;) {
-        switch (reader.Next(frame)) {
-        case channel::FrameReader::State::Ready: {
-            const std::optional<std::int32_t> answer =
-                frame.type == channel::kAddFiles ? channel::DecodeReplyStatus(frame) : std::nullopt;
-            status = answer.value_or(-1);
-            return answer.has_value();
-        }
-        case channel::FrameReader::State::Malformed:
-            return false;
-        case channel::FrameReader::State::NeedMore:
-            break;
-        }
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        reader.Append(std::string_view(buffer, static_cast<std::size_t>(n)));
-    }
-}
-
 int Send(const std::string& text) {
-    const std::string request = channel::Encode(channel::kAddFiles, text);
     for (;;) {
         const int fd = Connect();
         if (fd < 0) {
             return 0; // the program does not run: nothing to do
         }
-        std::int32_t status = -1;
-        const bool answered = WriteAll(fd, request) && ReadReply(fd, status);
+        // The program answers once the user has dealt with the files: no time limit.
+        const std::optional<std::int32_t> status =
+            channel::Exchange(fd, channel::kAddFiles, text, -1);
         close(fd);
-        if (!answered) {
+        if (!status) {
             std::fprintf(stderr, "brindle: Tallowby ended before it took the files\n");
             return 1;
         }
-        if (status != kBusy) {
-            return status == 0 ? 0 : 1;
+        if (*status != kBusy) {
+            return *status == 0 ? 0 : 1;
         }
         // Another request's form is open: this one waits its turn.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

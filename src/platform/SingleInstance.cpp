@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 
+#include "channel/ChannelExchange.h"
 #include "channel/ChannelFrame.h"
 #include "platform/RuntimeFolder.h"
 
@@ -12,7 +13,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -39,24 +39,6 @@ bool AddressOf(const QString& path, sockaddr_un& address) {
     }
     std::memcpy(address.sun_path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
     return true;
-}
-
-// Waits until fd is ready for events or the clock passes limitMs; false on the latter.
-bool WaitFor(int fd, short events, const QElapsedTimer& clock, int limitMs) {
-    for (;;) {
-        const qint64 left = limitMs - clock.elapsed();
-        if (left <= 0) {
-            return false;
-        }
-        pollfd one{fd, events, 0};
-        const int ready = poll(&one, 1, static_cast<int>(left));
-        if (ready > 0) {
-            return true;
-        }
-        if (ready < 0 && errno != EINTR) {
-            return false;
-        }
-    }
 }
 
 } // namespace
@@ -306,49 +288,6 @@ void CSingleInstance::Answer(const QPointer<CPeerConnection>& peer, const channe
     }
 }
 
-std::optional<qint32> SendRequest(int fd, quint32 type, const QByteArray& payload, int timeoutMs) {
-    const std::string request = channel::Encode(
-        type, std::string_view(payload.constData(), static_cast<size_t>(payload.size())));
-    QElapsedTimer clock;
-    clock.start();
-    std::size_t written = 0;
-    while (written < request.size()) {
-        const ssize_t sent = send(fd, request.data() + written, request.size() - written,
-                                  MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent > 0) {
-            written += static_cast<std::size_t>(sent);
-        } else if (sent < 0 && errno == EINTR) {
-            continue;
-        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!WaitFor(fd, POLLOUT, clock, timeoutMs)) {
-                return std::nullopt;
-            }
-        } else {
-            return std::nullopt;
-        }
-    }
-    channel::FrameReader reader;
-    channel::Frame frame;
-    char buffer[4096];
-    for (;;) {
-        const auto state = reader.Next(frame);
-        if (state == channel::FrameReader::State::Ready) {
-            return frame.type == type ? channel::DecodeReplyStatus(frame) : std::nullopt;
-        }
-        if (state == channel::FrameReader::State::Malformed ||
-            !WaitFor(fd, POLLIN, clock, timeoutMs)) {
-            return std::nullopt;
-        }
-        const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
-            return std::nullopt; // hung up before the whole reply
-        }
-        if (got > 0) {
-            reader.Append(std::string_view(buffer, static_cast<std::size_t>(got)));
-        }
-    }
-}
-
 int ConnectToSocket(const QString& path, int timeoutMs) {
     sockaddr_un address{};
     if (!AddressOf(path, address)) {
@@ -382,7 +321,7 @@ bool CSingleInstance::AskRunningCopyToShow(int timeoutMs) const {
     if (fd < 0) {
         return false;
     }
-    const bool answered = SendRequest(fd, channel::kShowWindow, {}, timeoutMs).has_value();
+    const bool answered = channel::Exchange(fd, channel::kShowWindow, {}, timeoutMs).has_value();
     ::close(fd);
     return answered;
 }

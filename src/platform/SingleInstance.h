@@ -76,9 +76,5 @@ private:
     int m_requestTimeoutMs = kDefaultRequestTimeoutMs;
 };
 
-// A request and its reply on a connected socket; the reply's status, or nothing when the
-// other side did not answer in time, hung up or answered nonsense. Time limits are in
-// milliseconds and must be positive: there is no waiting without end.
-std::optional<qint32> SendRequest(int fd, quint32 type, const QByteArray& payload, int timeoutMs);
 // A socket connected to the one at path, or -1; the caller closes it.
 int ConnectToSocket(const QString& path, int timeoutMs);

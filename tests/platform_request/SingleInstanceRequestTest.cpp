@@ -1,6 +1,7 @@
 // The running copy answers requests from other copies while its handler may run an event
 // loop of its own. Clients are real: each runs in a thread of its own with blocking calls,
 // as a second copy of the program does.
+#include "channel/ChannelExchange.h"
 #include "channel/ChannelFrame.h"
 #include "platform/SingleInstance.h"
 
@@ -69,8 +70,8 @@ std::optional<qint32> AskToShow(const QString& path) {
         QLocalSocket socket;
         socket.connectToServer(path);
         if (socket.waitForConnected(kConnectMs)) {
-            status = SendRequest(static_cast<int>(socket.socketDescriptor()), channel::kShowWindow,
-                                 {}, 10000);
+            status = channel::Exchange(static_cast<int>(socket.socketDescriptor()),
+                                       channel::kShowWindow, {}, 10000);
         }
     });
     return status;
@@ -116,8 +117,8 @@ TEST_F(RequestPath, ReplyArrivesAfterAModalDialogOutlastingTheRequestTimeout) {
         if (!socket.waitForConnected(kConnectMs)) {
             return;
         }
-        status = SendRequest(static_cast<int>(socket.socketDescriptor()), channel::kAddFiles,
-                             QByteArrayLiteral("a\nb"), 30000);
+        status = channel::Exchange(static_cast<int>(socket.socketDescriptor()), channel::kAddFiles,
+                                   "a\nb", 30000);
         // One request per connection: the running copy closes it once it has answered.
         closedAfterReply = socket.state() == QLocalSocket::UnconnectedState ||
                            socket.waitForDisconnected(kConnectMs);

@@ -22,6 +22,7 @@ namespace {
 long long Number(const std::string& lib, const std::string& sql) {
     sqlite3* db = nullptr;
     sqlite3_open(lib.c_str(), &db);
+    sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
     const long long value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;

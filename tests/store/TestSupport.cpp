@@ -58,8 +58,13 @@ bool Exists(const std::string& path) {
 void ExecSql(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;
     char* error = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
-        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    const bool opened = sqlite3_open(path.c_str(), &db) == SQLITE_OK;
+    if (opened) {
+        // The window builds its search index on another thread; wait for its write as
+        // the program's own connections do.
+        sqlite3_busy_timeout(db, 5000);
+    }
+    if (!opened || sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string what = error != nullptr ? error : sqlite3_errmsg(db);
         sqlite3_free(error);
         sqlite3_close(db);

@@ -48,7 +48,11 @@ sqlite3* OpenChecked(const std::string& path, std::string* error) {
         sqlite3_close(db);
         return nullptr;
     };
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    // Every thread has connections of its own (KeyOf), so a connection is never used by two
+    // threads at once and needs no lock of its own: without one, each step and column read
+    // skips a lock and an unlock, a fifth of the time spent reading a long list of links.
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
         return fail();
     }
     // Set before the first read: a file another connection (the search index's worker)

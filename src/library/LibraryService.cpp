@@ -220,6 +220,14 @@ Outcome CLibraryService::ForEachLinkOfItemBetween(
     });
 }
 
+std::unique_ptr<CBackgroundLinkRead>
+CLibraryService::ReadLinksOfItemInBackground(std::int32_t itemId, LinkPlace after, LinkPlace upTo,
+                                             int pageRows, QObject* context,
+                                             CBackgroundLinkRead::PageHandler onPage) const {
+    return std::make_unique<CBackgroundLinkRead>(m_libraryPath, itemId, after, upTo, pageRows,
+                                                 context, std::move(onPage));
+}
+
 Outcome CLibraryService::LoadItemLinks(std::int32_t itemId,
                                        std::vector<FileInfoRecord>& links) const {
     links.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/BackgroundLinkRead.h"
 #include "links/AddFiles.h"
 #include "store/Outcome.h"
 #include "store/Records.h"
@@ -87,6 +88,11 @@ public:
                                      int limit,
                                      const std::function<void(const FileInfoRecord&)>& visit,
                                      int& count) const;
+    // The same links, read in the background pageRows at a time and handed to onPage on
+    // context's thread (see CBackgroundLinkRead). The read does not hold the service.
+    std::unique_ptr<CBackgroundLinkRead>
+    ReadLinksOfItemInBackground(std::int32_t itemId, LinkPlace after, LinkPlace upTo, int pageRows,
+                                QObject* context, CBackgroundLinkRead::PageHandler onPage) const;
 
     // Adds one link per file to an item, all in one transaction (see AddFilesToNode).
     // Safe to call from a worker thread, which works through a connection of its own.

@@ -9,7 +9,6 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPainter>
@@ -22,9 +21,8 @@ namespace {
 
 // Rows read before LoadNodeLinks returns: more than a screen holds.
 constexpr int kFirstPage = 256;
-// Rows read at a time while the rest arrives, and how long a slice between events lasts.
-constexpr int kSlicePage = 4096;
-constexpr qint64 kSliceMs = 12;
+// Rows read at a time while the rest arrives in the background.
+constexpr int kBackgroundPage = 4096;
 // Rows read at a time when every row is needed now.
 constexpr int kFinishPage = 65536;
 
@@ -68,22 +66,25 @@ CLinkListCtrl::CLinkListCtrl(QWidget* parent)
     connect(m_model, &QAbstractItemModel::layoutChanged, this, &CLinkListCtrl::StateChanged);
 }
 
+CLinkListCtrl::~CLinkListCtrl() {
+    StopLoading();
+}
+
 void CLinkListCtrl::ClearList() {
     StopLoading();
     m_model->Clear();
 }
 
 void CLinkListCtrl::StopLoading() {
+    m_reading.reset();
     m_loading.reset();
-    ++m_loadTurn;
 }
 
-void CLinkListCtrl::ScheduleSlice() {
-    QTimer::singleShot(0, this, [this, turn = m_loadTurn] {
-        if (turn == m_loadTurn) {
-            ContinueLoading();
-        }
-    });
+void CLinkListCtrl::ReadRestInBackground() {
+    const PendingLoad& load = *m_loading;
+    m_reading = m_service->ReadLinksOfItemInBackground(
+        load.itemId, load.after, load.upTo, kBackgroundPage, this,
+        [this](LinkPage& page) { TakePage(page.links, page.outcome, page.last); });
 }
 
 Outcome CLinkListCtrl::LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSelect) {
@@ -119,7 +120,7 @@ Outcome CLinkListCtrl::LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSele
     }
     m_model->AppendEntries(std::move(entries), false);
     if (m_loading) {
-        ScheduleSlice();
+        ReadRestInBackground();
     }
     int wanted = -1;
     if (nIdToSelect >= 0) {
@@ -147,22 +148,30 @@ Outcome CLinkListCtrl::LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSele
 }
 
 void CLinkListCtrl::LoadPage(int limit) {
-    PendingLoad& load = *m_loading;
+    std::vector<FileInfoRecord> links;
     int count = 0;
+    const PendingLoad& load = *m_loading;
     const Outcome outcome = m_service->ForEachLinkOfItemBetween(
         load.itemId, load.after, load.upTo, limit,
-        [&](const FileInfoRecord& r) {
-            m_model->AppendUnlisted(r);
-            load.after = {r.nIndex, r.nId};
-        },
-        count);
+        [&](const FileInfoRecord& r) { links.push_back(r); }, count);
+    TakePage(links, outcome, !outcome.Ok() || count < limit);
+}
+
+void CLinkListCtrl::TakePage(const std::vector<FileInfoRecord>& links, const Outcome& outcome,
+                             bool last) {
+    PendingLoad& load = *m_loading;
+    for (const FileInfoRecord& r : links) {
+        m_model->AppendUnlisted(r);
+    }
+    if (!links.empty()) {
+        load.after = {links.back().nIndex, links.back().nId};
+    }
     // The view lays out all its rows after every insertion: the rows read are listed in
     // steps that double the rows listed.
-    const bool ended = !outcome.Ok() || count < limit;
-    if (ended || m_model->UnlistedCount() >= static_cast<std::size_t>(RowCount())) {
+    if (last || m_model->UnlistedCount() >= static_cast<std::size_t>(RowCount())) {
         m_model->ListUnlisted();
     }
-    if (!ended) {
+    if (!last) {
         return;
     }
     StopLoading();
@@ -173,18 +182,10 @@ void CLinkListCtrl::LoadPage(int limit) {
     emit LoadingFinished();
 }
 
-void CLinkListCtrl::ContinueLoading() {
-    QElapsedTimer slice;
-    slice.start();
-    while (m_loading && slice.elapsed() < kSliceMs) {
-        LoadPage(kSlicePage);
-    }
-    if (m_loading) {
-        ScheduleSlice();
-    }
-}
-
 void CLinkListCtrl::FinishLoading() {
+    // The pages read in the background and not yet taken are read again from the last row
+    // taken.
+    m_reading.reset();
     while (m_loading) {
         LoadPage(kFinishPage);
     }

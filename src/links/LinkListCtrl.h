@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class CBackgroundLinkRead;
 class CLibraryService;
 class CLinkListModel;
 class QUrl;
@@ -24,14 +26,16 @@ class CLinkListCtrl : public CCellEditListCtrl {
     Q_OBJECT
 public:
     explicit CLinkListCtrl(QWidget* parent = nullptr);
+    ~CLinkListCtrl() override;
 
     void SetService(CLibraryService* service) { m_service = service; }
 
     // Shows the links of an item in their stored order and selects the link nIdToSelect,
     // or the first row (-1: no particular link). Does nothing while the list is busy.
     // A library that cannot be read leaves the list empty; the outcome says why.
-    // The first page of rows is there on return; an item with more goes on loading in
-    // slices between events (IsLoading), unless nIdToSelect is not on that page.
+    // The first page of rows is there on return; an item with more goes on loading (IsLoading):
+    // the rest is read in the background and listed page by page between events, unless
+    // nIdToSelect is not on the first page.
     Outcome LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSelect);
     // Whether rows of the item are still to come.
     bool IsLoading() const { return m_loading.has_value(); }
@@ -124,21 +128,21 @@ protected:
 
 private:
     void OpenRow(const QModelIndex& index);
-    // Reads up to limit rows after those read; the load ends with a short page.
+    // Reads up to limit rows after those taken, now; the load ends with a short page.
     void LoadPage(int limit);
-    void ContinueLoading();
-    // The next slice, after the events waiting now.
-    void ScheduleSlice();
+    void ReadRestInBackground();
+    // Lists a page of the rows still to come; the last one ends the load.
+    void TakePage(const std::vector<FileInfoRecord>& links, const Outcome& outcome, bool last);
 
     struct PendingLoad {
         std::int32_t itemId;
-        LinkPlace after; // the last link read
+        LinkPlace after; // the last link taken
         LinkPlace upTo;  // the item's last link when the load began
     };
     CLinkListModel* m_model;
     std::optional<PendingLoad> m_loading;
-    // Counts the loads begun and ended: a slice scheduled for an earlier one does nothing.
-    std::uint64_t m_loadTurn = 0;
+    // Reads the rest of the pending load; stopped whenever the load ends.
+    std::unique_ptr<CBackgroundLinkRead> m_reading;
     CLibraryService* m_service = nullptr;
     bool m_busy = false;
     bool m_cutPending = false;

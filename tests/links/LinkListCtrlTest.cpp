@@ -13,13 +13,16 @@
 #include "links/LinkListModel.h"
 #include "platform/DesktopShell.h"
 #include "tree/ClassTreeCtrl.h"
+#include "ui/FailureReport.h"
 #include "ui/FontScale.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -358,6 +361,49 @@ private slots:
         QCOMPARE(list.Model()->Table().Size(), size_t(1000000));
         QCOMPARE(list.Model()->KeyOf(999999), size_t(999999));
         QCOMPARE(list.SelectedRows(), std::vector<int>{0}); // kept while rows arrived
+    }
+
+    void pagesReadAheadAreTakenOnceAndAFailedPageEndsTheLoad() {
+        TempDir dir;
+        const std::string lib = dir / "FileInfo.fif";
+        CopyTemplate("FileInfo1.fif", lib);
+        ExecSql(lib, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                     "WHERE i < 60000) INSERT INTO FileInfo (nId, nClassId, nIndex, chExt, "
+                     "chTitle, chPath) SELECT i, 5, (100000 - i) / 2, 'txt', 'link ' || i, "
+                     "'/d/' || i || '.txt' FROM n");
+        const std::vector<std::int32_t> expected = IdsInOrder(lib, 5);
+        CLibraryService service(lib);
+        CLinkListCtrl list;
+        list.SetService(&service);
+        QStringList failures;
+        SetFailureSink([&](const QString& sentence, const QString&) { failures << sentence; });
+
+        // Finishing while pages wait to be taken reads on from the last row taken; the pages
+        // that were waiting are dropped.
+        QVERIFY(list.LoadNodeLinks(5, -1).Ok());
+        QDeadlineTimer deadline(10000);
+        while (list.RowCount() <= 256 && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        QThread::msleep(50); // the worker reads ahead meanwhile
+        QVERIFY(list.RowCount() > 256 && list.IsLoading());
+        list.FinishLoading();
+        QVERIFY(!list.IsLoading());
+        QTest::qWait(20);
+        QVERIFY(ListedIds(&list) == expected);
+        QCOMPARE(list.Model()->Table().Size(), expected.size());
+
+        // A page that cannot be read ends the load with what was taken, and says so.
+        QSignalSpy finished(&list, &CLinkListCtrl::LoadingFinished);
+        QVERIFY(list.LoadNodeLinks(5, -1).Ok());
+        ExecSql(lib, "ALTER TABLE FileInfo RENAME TO Elsewhere");
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!list.IsLoading());
+        QCOMPARE(failures, QStringList{"The rest of the item's links could not be read."});
+        const std::vector<std::int32_t> taken = ListedIds(&list);
+        QVERIFY(taken.size() < expected.size());
+        QVERIFY(std::equal(taken.begin(), taken.end(), expected.begin()));
+        SetFailureSink({});
     }
 
     void whatNeedsEveryRowWaitsForTheLoad() {

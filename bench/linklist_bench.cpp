@@ -114,7 +114,7 @@ std::size_t BareWindowResidentBytes(bool titled = false) {
 }
 
 // Lets the rest of an item arrive as it does in the window, between events; returns the
-// longest time the event loop waited for a slice.
+// longest time one turn of the event loop took.
 double LoadRest(CLinkListCtrl& list) {
     double longest = 0;
     while (list.IsLoading()) {
@@ -271,8 +271,8 @@ int main(int argc, char** argv) {
         std::printf("%d links in one item, best of %d runs\n", huge, runs);
         std::printf("%-44s ours %8.1f ms   goal <= 50 ms %s\n", "first screen of rows, painted",
                     firstScreen * 1000, firstScreen <= 0.05 ? "ok" : "OVER");
-        std::printf("%-44s ours %8.1f ms   (the window answers between slices; the longest "
-                    "wait for one was %.1f ms)\n",
+        std::printf("%-44s ours %8.1f ms   (the window answers between pages; its longest "
+                    "turn took %.1f ms)\n",
                     "every row listed", whole * 1000, longest * 1000);
         list.ClearList();
     }

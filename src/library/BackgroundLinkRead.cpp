@@ -1,6 +1,7 @@
 #include "library/BackgroundLinkRead.h"
 
 #include "library/LibraryService.h"
+#include "store/Connection.h"
 #include "store/QuerySets.h"
 #include "store/Statements.h"
 
@@ -22,7 +23,6 @@ namespace {
 // Up to pageRows links after `after`; the page is the last one when it is short or failed.
 void ReadPage(const std::string& libraryPath, std::int32_t itemId, LinkPlace after, LinkPlace upTo,
               int pageRows, LinkPage& page) {
-    page.links.reserve(static_cast<std::size_t>(pageRows));
     CFileInfoSet set(FillIds(kLinksOfItemBetween,
                              {itemId, after.nIndex, after.nId, upTo.nIndex, upTo.nId, pageRows}));
     set.SetLibraryPath(libraryPath);
@@ -30,7 +30,8 @@ void ReadPage(const std::string& libraryPath, std::int32_t itemId, LinkPlace aft
     if (page.outcome.Ok()) {
         Status moved;
         while ((moved = set.MoveNext()) == kStatusOk) {
-            page.links.push_back(set.m_record);
+            page.rows.Append(set.m_record);
+            page.lastPlace = {set.m_record.nIndex, set.m_record.nId};
         }
         if (Failed(moved)) {
             page.outcome = Outcome::Failure(moved, set.LastError());
@@ -40,7 +41,7 @@ void ReadPage(const std::string& libraryPath, std::int32_t itemId, LinkPlace aft
         qCWarning(lcLibrary, "loading an item's links failed (0x%08x): %s",
                   static_cast<unsigned>(page.outcome.status), page.outcome.message.c_str());
     }
-    page.last = !page.outcome.Ok() || page.links.size() < static_cast<std::size_t>(pageRows);
+    page.last = !page.outcome.Ok() || page.rows.Size() < static_cast<std::size_t>(pageRows);
 }
 
 } // namespace
@@ -68,8 +69,11 @@ CBackgroundLinkRead::CBackgroundLinkRead(std::string libraryPath, std::int32_t i
             }
             auto page = std::make_shared<LinkPage>();
             ReadPage(path, itemId, after, upTo, pageRows, *page);
-            if (!page->links.empty()) {
-                after = {page->links.back().nIndex, page->links.back().nId};
+            if (!page->rows.Empty()) {
+                after = page->lastPlace;
+            }
+            if (connection.IsLibraryOpen()) {
+                connection.Connection()->ReleaseCache();
             }
             const bool last = page->last;
             QMetaObject::invokeMethod(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "links/LinkRowTable.h"
 #include "store/Outcome.h"
 #include "store/Records.h"
 
@@ -8,15 +9,15 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 class QObject;
 
 // One page of an item's links read in the background.
 struct LinkPage {
-    std::vector<FileInfoRecord> links;
-    Outcome outcome;   // a failure ends the read
-    bool last = false; // no page follows this one
+    LinkRowPage rows;
+    LinkPlace lastPlace; // the place of the page's last link, when it has any
+    Outcome outcome;     // a failure ends the read
+    bool last = false;   // no page follows this one
 };
 
 // Reads an item's links after one place, up to and including another, on a worker thread

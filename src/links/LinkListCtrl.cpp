@@ -22,7 +22,7 @@ namespace {
 // Rows read before LoadNodeLinks returns: more than a screen holds.
 constexpr int kFirstPage = 256;
 // Rows read at a time while the rest arrives in the background.
-constexpr int kBackgroundPage = 4096;
+constexpr int kBackgroundPage = 8192;
 // Rows read at a time when every row is needed now.
 constexpr int kFinishPage = 65536;
 
@@ -82,9 +82,9 @@ void CLinkListCtrl::StopLoading() {
 
 void CLinkListCtrl::ReadRestInBackground() {
     const PendingLoad& load = *m_loading;
-    m_reading = m_service->ReadLinksOfItemInBackground(
-        load.itemId, load.after, load.upTo, kBackgroundPage, this,
-        [this](LinkPage& page) { TakePage(page.links, page.outcome, page.last); });
+    m_reading =
+        m_service->ReadLinksOfItemInBackground(load.itemId, load.after, load.upTo, kBackgroundPage,
+                                               this, [this](LinkPage& page) { TakePage(page); });
 }
 
 Outcome CLinkListCtrl::LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSelect) {
@@ -148,24 +148,27 @@ Outcome CLinkListCtrl::LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSele
 }
 
 void CLinkListCtrl::LoadPage(int limit) {
-    std::vector<FileInfoRecord> links;
+    PendingLoad& load = *m_loading;
     int count = 0;
-    const PendingLoad& load = *m_loading;
     const Outcome outcome = m_service->ForEachLinkOfItemBetween(
         load.itemId, load.after, load.upTo, limit,
-        [&](const FileInfoRecord& r) { links.push_back(r); }, count);
-    TakePage(links, outcome, !outcome.Ok() || count < limit);
+        [&](const FileInfoRecord& r) {
+            m_model->AppendUnlisted(r);
+            load.after = {r.nIndex, r.nId};
+        },
+        count);
+    PageTaken(outcome, !outcome.Ok() || count < limit);
 }
 
-void CLinkListCtrl::TakePage(const std::vector<FileInfoRecord>& links, const Outcome& outcome,
-                             bool last) {
-    PendingLoad& load = *m_loading;
-    for (const FileInfoRecord& r : links) {
-        m_model->AppendUnlisted(r);
+void CLinkListCtrl::TakePage(LinkPage& page) {
+    if (!page.rows.Empty()) {
+        m_loading->after = page.lastPlace;
+        m_model->AppendUnlisted(page.rows);
     }
-    if (!links.empty()) {
-        load.after = {links.back().nIndex, links.back().nId};
-    }
+    PageTaken(page.outcome, page.last);
+}
+
+void CLinkListCtrl::PageTaken(const Outcome& outcome, bool last) {
     // The view lays out all its rows after every insertion: the rows read are listed in
     // steps that double the rows listed.
     if (last || m_model->UnlistedCount() >= static_cast<std::size_t>(RowCount())) {

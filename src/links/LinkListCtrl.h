@@ -15,6 +15,7 @@
 #include <vector>
 
 class CBackgroundLinkRead;
+struct LinkPage;
 class CLibraryService;
 class CLinkListModel;
 class QUrl;
@@ -131,8 +132,10 @@ private:
     // Reads up to limit rows after those taken, now; the load ends with a short page.
     void LoadPage(int limit);
     void ReadRestInBackground();
-    // Lists a page of the rows still to come; the last one ends the load.
-    void TakePage(const std::vector<FileInfoRecord>& links, const Outcome& outcome, bool last);
+    // Takes a page read in the background.
+    void TakePage(LinkPage& page);
+    // Lists the rows taken as they are due; the last page ends the load.
+    void PageTaken(const Outcome& outcome, bool last);
 
     struct PendingLoad {
         std::int32_t itemId;

@@ -277,6 +277,10 @@ void CLinkListModel::AppendUnlisted(const FileInfoRecord& record) {
     m_table.Append(record);
 }
 
+void CLinkListModel::AppendUnlisted(LinkRowPage& page) {
+    m_table.Take(page);
+}
+
 void CLinkListModel::ListUnlisted() {
     const std::size_t unlisted = UnlistedCount();
     if (unlisted == 0) {

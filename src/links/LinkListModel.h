@@ -48,11 +48,12 @@ public:
     // (the row table keeps their entries). Nothing happens when nothing changes.
     void AppendEntries(std::vector<LinkRowEntry>&& entries, bool dropListed);
     void EndBulk();
-    // Rows arriving in steps: an entry is put into the row table as it is read, and the
-    // entries not yet listed become rows after the last one with ListUnlisted, as inserted
-    // rows (the selection, the current row and the scroll position stay). Any other change
-    // of the rows lists them first.
+    // Rows arriving in steps: a page of entries is put into the row table as it is read
+    // (and emptied), and the entries not yet listed become rows after the last one with
+    // ListUnlisted, as inserted rows (the selection, the current row and the scroll position stay).
+    // Any other change of the rows lists them first.
     void AppendUnlisted(const FileInfoRecord& record);
+    void AppendUnlisted(LinkRowPage& page);
     std::size_t UnlistedCount() const { return m_table.Size() - m_listedEntries; }
     void ListUnlisted();
 

@@ -5,8 +5,10 @@
 #include <QLocale>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 LinkRowEntry LinkRowEntry::From(const FileInfoRecord& r) {
     return {r.chExt, r.chTitle, r.nDataSize, r.nDate, r.chAuthor, r.chPath, r.chKey, r.nId};
@@ -72,6 +74,34 @@ std::size_t LinkRowTable::Append(const LinkRowEntry& e) {
 std::size_t LinkRowTable::Append(const FileInfoRecord& r) {
     const std::string_view texts[5] = {r.chExt, r.chTitle, r.chAuthor, r.chPath, r.chKey};
     return AppendTexts(texts, r.nDataSize, r.nDate, r.nId);
+}
+
+void LinkRowPage::Append(const FileInfoRecord& r) {
+    Entry entry{m_texts.size(), {}, r.nId, r.nDataSize, r.nDate};
+    const std::string* texts[5] = {&r.chExt, &r.chTitle, &r.chAuthor, &r.chPath, &r.chKey};
+    std::uint32_t end = 0;
+    for (int k = 0; k < 5; ++k) {
+        m_texts += *texts[k];
+        end += static_cast<std::uint32_t>(texts[k]->size());
+        entry.ends[k] = end;
+    }
+    m_entries.push_back(entry);
+}
+
+void LinkRowTable::Take(LinkRowPage& page) {
+    const char* block = nullptr;
+    if (!page.m_texts.empty()) {
+        m_blocks.push_back(std::make_unique<char[]>(page.m_texts.size()));
+        std::memcpy(m_blocks.back().get(), page.m_texts.data(), page.m_texts.size());
+        block = m_blocks.back().get();
+    }
+    for (const LinkRowPage::Entry& e : page.m_entries) {
+        Packed packed{
+            block == nullptr ? nullptr : block + e.offset, {}, e.nId, e.nDataSize, e.nDate};
+        std::copy(std::begin(e.ends), std::end(e.ends), std::begin(packed.ends));
+        m_entries.push_back(packed);
+    }
+    page = LinkRowPage();
 }
 
 LinkRowView LinkRowTable::operator[](std::size_t key) const {

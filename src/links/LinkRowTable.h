@@ -42,6 +42,27 @@ struct LinkRowView {
     static LinkRowView Of(const LinkRowEntry& e);
 };
 
+// Entries packed apart from any table (on a worker thread, say), to be moved into one as a
+// whole: their texts lie end to end in one buffer.
+class LinkRowPage {
+public:
+    void Append(const FileInfoRecord& record);
+    std::size_t Size() const { return m_entries.size(); }
+    bool Empty() const { return m_entries.empty(); }
+
+private:
+    friend class LinkRowTable;
+    struct Entry {
+        std::size_t offset;    // where the entry's texts start in m_texts
+        std::uint32_t ends[5]; // where ext, title, author, path and key words end
+        std::int32_t nId;
+        std::int64_t nDataSize;
+        double nDate;
+    };
+    std::string m_texts;
+    std::vector<Entry> m_entries;
+};
+
 // The entries are packed: the five texts of an entry lie end to end in large shared blocks,
 // and the entry keeps where they start and end, so that a row costs its text and a few
 // words. Entries never move once appended.
@@ -55,6 +76,9 @@ public:
     // Appends an entry and returns its key.
     std::size_t Append(const LinkRowEntry& entry);
     std::size_t Append(const FileInfoRecord& record);
+    // Appends the page's entries in order, their texts in a block of exactly their size, and
+    // empties the page.
+    void Take(LinkRowPage& page);
     LinkRowView operator[](std::size_t key) const;
     std::size_t Size() const { return m_entries.size(); }
     void Clear();

@@ -102,6 +102,10 @@ std::shared_ptr<CLibraryConnection> CLibraryConnection::Acquire(const std::strin
     return connection;
 }
 
+void CLibraryConnection::ReleaseCache() {
+    sqlite3_db_release_memory(m_db);
+}
+
 CLibraryConnection::~CLibraryConnection() {
     {
         std::lock_guard lock(g_mutex);

@@ -24,6 +24,9 @@ public:
     CLibraryConnection& operator=(const CLibraryConnection&) = delete;
 
     sqlite3* Handle() const { return m_db; }
+    // Frees the pages the connection keeps cached and no statement uses: a long read of a
+    // table in many short reads would otherwise keep every page it has read.
+    void ReleaseCache();
     const std::string& Key() const { return m_key; }
 
 private:

@@ -72,23 +72,46 @@ TEST(LinkRowTable, EntriesReadBackAsAppendedAcrossBlocks) {
     }
     entries[4321].chPath = "/" + std::string(600 * 1024, 'x'); // a block of its own
     entries[4322].chTitle.clear();
+    entries[4323] = LinkRowEntry{}; // no text at all
+    const auto record = [&](std::size_t i) {
+        FileInfoRecord r;
+        r.chExt = entries[i].chExt;
+        r.chTitle = entries[i].chTitle;
+        r.chAuthor = entries[i].chAuthor;
+        r.chPath = entries[i].chPath;
+        r.chKey = entries[i].chKey;
+        r.nDataSize = entries[i].nDataSize;
+        r.nDate = entries[i].nDate;
+        r.nId = entries[i].nId;
+        return r;
+    };
 
+    // Entries appended one by one, as entries or as records; then runs of them in pages
+    // taken whole (the entry with no text in one of its own) between single ones.
+    struct Run {
+        std::size_t from, to;
+        bool page;
+    };
+    const Run runs[] = {{0, 1000, false},   {1000, 2000, true}, {2000, 4323, false},
+                        {4323, 4324, true}, {4324, 5000, true}, {5000, 5001, false},
+                        {5001, 20000, true}};
     LinkRowTable table;
-    for (int round = 0; round < 2; ++round) {
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            EXPECT_EQ(i % 2 == 0 ? table.Append(entries[i]) : table.Append([&] {
-                FileInfoRecord r;
-                r.chExt = entries[i].chExt;
-                r.chTitle = entries[i].chTitle;
-                r.chAuthor = entries[i].chAuthor;
-                r.chPath = entries[i].chPath;
-                r.chKey = entries[i].chKey;
-                r.nDataSize = entries[i].nDataSize;
-                r.nDate = entries[i].nDate;
-                r.nId = entries[i].nId;
-                return r;
-            }()),
-                      i);
+    for (int round = 0; round < 3; ++round) {
+        for (const Run& run : runs) {
+            if (round == 2 && run.page) {
+                LinkRowPage page;
+                for (std::size_t i = run.from; i < run.to; ++i) {
+                    page.Append(record(i));
+                }
+                table.Take(page);
+                EXPECT_TRUE(page.Empty());
+                continue;
+            }
+            for (std::size_t i = run.from; i < run.to; ++i) {
+                EXPECT_EQ(round == 0 || i % 2 == 0 ? table.Append(entries[i])
+                                                   : table.Append(record(i)),
+                          i);
+            }
         }
         ASSERT_EQ(table.Size(), entries.size());
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -97,7 +120,7 @@ TEST(LinkRowTable, EntriesReadBackAsAppendedAcrossBlocks) {
             ASSERT_TRUE(v.chExt == e.chExt && v.chTitle == e.chTitle && v.chAuthor == e.chAuthor &&
                         v.chPath == e.chPath && v.chKey == e.chKey && v.nDataSize == e.nDataSize &&
                         v.nDate == e.nDate && v.nId == e.nId)
-                << i;
+                << round << " " << i;
         }
         table.Clear();
         EXPECT_EQ(table.Size(), 0u);

@@ -7,29 +7,33 @@
 
 #include <QMetaObject>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
 struct CBackgroundLinkRead::Shared {
     std::mutex mutex;
     std::condition_variable room;
-    int waiting = 0;      // pages posted to the context and not yet handed over
-    bool stopped = false; // set by the owner; no page is handed over after it
-    PageHandler onPage;   // called on the context's thread only
+    int waiting = 0; // pages posted to the context and not yet handed over
+    // Set by the owner, under the mutex: no page is handed over after it, and the page in
+    // hand is left unfinished.
+    std::atomic<bool> stopped{false};
+    PageHandler onPage; // called on the context's thread only
 };
 
 namespace {
 
 // Up to pageRows links after `after`; the page is the last one when it is short or failed.
+// Stops early once stop is set.
 void ReadPage(const std::string& libraryPath, std::int32_t itemId, LinkPlace after, LinkPlace upTo,
-              int pageRows, LinkPage& page) {
+              int pageRows, const std::atomic<bool>& stop, LinkPage& page) {
     CFileInfoSet set(FillIds(kLinksOfItemBetween,
                              {itemId, after.nIndex, after.nId, upTo.nIndex, upTo.nId, pageRows}));
     set.SetLibraryPath(libraryPath);
     page.outcome = OpenLibraryRows(set);
     if (page.outcome.Ok()) {
-        Status moved;
-        while ((moved = set.MoveNext()) == kStatusOk) {
+        Status moved = kStatusOk;
+        while (!stop && (moved = set.MoveNext()) == kStatusOk) {
             page.rows.Append(set.m_record);
             page.lastPlace = {set.m_record.nIndex, set.m_record.nId};
         }
@@ -68,7 +72,10 @@ CBackgroundLinkRead::CBackgroundLinkRead(std::string libraryPath, std::int32_t i
                 ++shared->waiting;
             }
             auto page = std::make_shared<LinkPage>();
-            ReadPage(path, itemId, after, upTo, pageRows, *page);
+            ReadPage(path, itemId, after, upTo, pageRows, shared->stopped, *page);
+            if (shared->stopped) {
+                return;
+            }
             if (!page->rows.Empty()) {
                 after = page->lastPlace;
             }

@@ -119,9 +119,6 @@ Outcome CLinkListCtrl::LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSele
         entries.clear();
     }
     m_model->AppendEntries(std::move(entries), false);
-    if (m_loading) {
-        ReadRestInBackground();
-    }
     int wanted = -1;
     if (nIdToSelect >= 0) {
         const auto find = [&] {
@@ -137,6 +134,9 @@ Outcome CLinkListCtrl::LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSele
             FinishLoading();
             wanted = find();
         }
+    }
+    if (m_loading) {
+        ReadRestInBackground();
     }
     if (m_model->rowCount() > 0) {
         // Only the selection is set; focus and scrolling stay as they are.

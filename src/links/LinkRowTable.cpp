@@ -91,7 +91,7 @@ void LinkRowPage::Append(const FileInfoRecord& r) {
 void LinkRowTable::Take(LinkRowPage& page) {
     const char* block = nullptr;
     if (!page.m_texts.empty()) {
-        m_blocks.push_back(std::make_unique<char[]>(page.m_texts.size()));
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(page.m_texts.size()));
         std::memcpy(m_blocks.back().get(), page.m_texts.data(), page.m_texts.size());
         block = m_blocks.back().get();
     }

@@ -393,6 +393,20 @@ private slots:
         QVERIFY(ListedIds(&list) == expected);
         QCOMPARE(list.Model()->Table().Size(), expected.size());
 
+        // A list that goes, or turns to another item, while pages wait drops them.
+        {
+            CLinkListCtrl gone;
+            gone.SetService(&service);
+            QVERIFY(gone.LoadNodeLinks(5, -1).Ok());
+            QThread::msleep(50);
+        }
+        QVERIFY(list.LoadNodeLinks(5, -1).Ok());
+        QThread::msleep(50);
+        QVERIFY(list.LoadNodeLinks(6, -1).Ok());
+        QTest::qWait(20);
+        QCOMPARE(list.RowCount(), 0);
+        QVERIFY(!list.IsLoading());
+
         // A page that cannot be read ends the load with what was taken, and says so.
         QSignalSpy finished(&list, &CLinkListCtrl::LoadingFinished);
         QVERIFY(list.LoadNodeLinks(5, -1).Ok());

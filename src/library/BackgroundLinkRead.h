@@ -22,11 +22,11 @@ struct LinkPage {
 
 // Reads an item's links after one place, up to and including another, on a worker thread
 // with a connection of its own, a page at a time. Each page is a read of its own, so the
-// file is never held between pages. The pages reach the handler in order, on the context
+// file is never locked between pages. The pages reach the handler in order, on the context
 // object's thread, between its events; the worker keeps at most kPagesAhead pages read and
-// not yet handed over. Destroying the read stops the worker after the page in hand and waits
-// for it; the pages not handed over by then are dropped. The context outlives the read, and
-// the handler may destroy the read.
+// not yet handed over. Destroying the read stops the worker within a row and waits for it;
+// the page in hand and the pages not handed over by then are dropped. The context outlives
+// the read, and the handler may destroy the read.
 class CBackgroundLinkRead {
 public:
     static constexpr int kPagesAhead = 4;

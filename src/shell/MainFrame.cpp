@@ -66,6 +66,9 @@ QString Text(std::string_view s) {
 CMainFrame::CMainFrame(ProgramFolders folders, std::shared_ptr<QSettings> settings,
                        CPlatform& platform)
     : m_folders(std::move(folders)), m_settings(std::move(settings)), m_platform(platform) {
+    // The class tree is read and made into rows while the window is built around it.
+    m_treeReadAhead = std::async(std::launch::async, &CClassTreeCtrl::PrepareClassTree,
+                                 m_folders.data + kLibraryFileName);
     // The settings database and the second library are made before the window exists.
     ProvisionSettingsDatabase(m_folders);
     CompleteDbPaths(m_folders.data);
@@ -107,6 +110,8 @@ bool CMainFrame::Create() {
     m_frameCommands->SetWebpage(m_webpage);
     bool usable = true;
     if (const Outcome checked = m_service->CheckLibrary(); !checked.Ok()) {
+        // Whatever was read ahead came from the library that failed the check.
+        m_treeReadAhead = {};
         OfferNewLibrary(checked.message);
         usable = m_service->CheckLibrary().Ok();
     }
@@ -321,7 +326,7 @@ void CMainFrame::BuildWorkspace() {
                       QStringLiteral("Directory"));
     m_pClassTree = m_directoryPage->Tree();
     m_pClassTree->SetService(m_service);
-    m_pClassTree->LoadClassTree();
+    LoadClassTree();
     m_treeCommands = new CClassTreeController(*m_commands, m_pClassTree, m_wndTabs, this);
 
     const std::string settingsPath = m_folders.data + kSettingsFileName;
@@ -359,6 +364,14 @@ void CMainFrame::BuildWorkspace() {
     // Keys typed in the workspace pages belong to those pages: no accelerator sees them.
     // Watched application-wide, so that editors opened later inside the pages count too.
     qApp->installEventFilter(this);
+}
+
+void CMainFrame::LoadClassTree() {
+    if (m_treeReadAhead.valid()) {
+        m_pClassTree->LoadClassTree(m_treeReadAhead.get());
+    } else {
+        m_pClassTree->LoadClassTree();
+    }
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -3,10 +3,12 @@
 #include "platform/GlobalHotKey.h"
 #include "platform/ProgramFolder.h"
 #include "shell/OptionsRecord.h"
+#include "tree/ClassTreeCtrl.h"
 
 #include <QMainWindow>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -128,6 +130,8 @@ private:
     void UpdateLockPanes();
     void SaveBarLayout();
     void OfferNewLibrary(const std::string& reason);
+    // The class tree as read ahead while the window is built, or read now.
+    void LoadClassTree();
     void ShowTrayIcon();
     void LeaveDesktop();
 
@@ -137,6 +141,8 @@ private:
     QString m_webpage;
     LibraryQuestion m_askNewLibrary;
     QString m_startupNote;
+    // The class tree, read on another thread from the moment the frame is made; taken once.
+    std::future<PreparedClassTree> m_treeReadAhead;
     HotKeyResult m_hotKeyResult = HotKeyResult::Ok;
     bool m_trayShown = false;
 

@@ -24,20 +24,24 @@ constexpr int kItemIdRole = Qt::UserRole + 2;
 constexpr int kNameRole = Qt::UserRole + 3; // the name's stored bytes
 constexpr int kNodeType = QTreeWidgetItem::UserType + 1;
 
-// A node's row. Its kind, id, stored name and picture are members that data() hands out
-// under their roles, rather than values set one by one: a tree of ten thousand nodes is
-// made at every start, and setting each value costs a variant and a search of the row's
-// values. The shown text is set as on any row.
+// A node's row. Its kind, id and stored name are members that data() hands out under their
+// roles, rather than values set one by one: a tree of ten thousand nodes is made at every
+// start, and setting each value costs a variant and a search of the row's values. The
+// picture is the tree's own, so that a row can be made away from the tree, on another
+// thread. The shown text is set as on any row.
 class NodeItem : public QTreeWidgetItem {
 public:
-    NodeItem(NodeKind kind, std::int32_t itemId, const QIcon& icon)
-        : QTreeWidgetItem(kNodeType), m_kind(kind), m_itemId(itemId), m_icon(icon) {}
+    NodeItem(NodeKind kind, std::int32_t itemId)
+        : QTreeWidgetItem(kNodeType), m_kind(kind), m_itemId(itemId) {}
 
     QVariant data(int column, int role) const override {
         if (column == 0) {
             switch (role) {
             case Qt::DecorationRole:
-                return m_icon;
+                if (const auto* tree = static_cast<const CClassTreeCtrl*>(treeWidget())) {
+                    return tree->NodeIcon(m_kind);
+                }
+                return {};
             case kKindRole:
                 return static_cast<int>(m_kind);
             case kItemIdRole:
@@ -60,7 +64,6 @@ private:
     NodeKind m_kind;
     std::int32_t m_itemId;
     QByteArray m_name;
-    QIcon m_icon;
 };
 
 const NodeItem* AsNode(const QTreeWidgetItem* item) {
@@ -153,10 +156,12 @@ void CClassTreeCtrl::SetName(QTreeWidgetItem* node, const std::string& name) {
     node->setText(0, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
-QTreeWidgetItem* CClassTreeCtrl::MakeItem(const TreeNode& node) const {
-    const bool isItem = node.kind == NodeKind::Item;
-    auto* item =
-        new NodeItem(node.kind, isItem ? node.itemId : 0, isItem ? m_itemIcon : m_classIcon);
+const QIcon& CClassTreeCtrl::NodeIcon(NodeKind kind) const {
+    return kind == NodeKind::Item ? m_itemIcon : m_classIcon;
+}
+
+QTreeWidgetItem* CClassTreeCtrl::MakeItem(const TreeNode& node) {
+    auto* item = new NodeItem(node.kind, node.kind == NodeKind::Item ? node.itemId : 0);
     SetName(item, node.name);
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     if (node.kind != NodeKind::Root) {
@@ -168,10 +173,7 @@ QTreeWidgetItem* CClassTreeCtrl::MakeItem(const TreeNode& node) const {
 
 // The walks over the tree keep their own stacks: a damaged or odd library may nest
 // classes tens of thousands of levels deep, more than the call stack holds.
-QTreeWidgetItem* CClassTreeCtrl::AddNode(QTreeWidgetItem* parent, const TreeNode& node) {
-    // The subtree is made apart from the tree and joins it in one insertion: every row
-    // added to the tree, and every value set on a row in it, is announced to the view, and
-    // for ten thousand nodes that announcing costs far more than making them.
+QTreeWidgetItem* CClassTreeCtrl::MakeSubtree(const TreeNode& node) {
     QTreeWidgetItem* top = MakeItem(node);
     std::vector<std::pair<const TreeNode*, QTreeWidgetItem*>> pending{{&node, top}};
     while (!pending.empty()) {
@@ -187,6 +189,14 @@ QTreeWidgetItem* CClassTreeCtrl::AddNode(QTreeWidgetItem* parent, const TreeNode
         }
         item->addChildren(children);
     }
+    return top;
+}
+
+QTreeWidgetItem* CClassTreeCtrl::AddNode(QTreeWidgetItem* parent, const TreeNode& node) {
+    // The subtree is made apart from the tree and joins it in one insertion: every row
+    // added to the tree, and every value set on a row in it, is announced to the view, and
+    // for ten thousand nodes that announcing costs far more than making them.
+    QTreeWidgetItem* top = MakeSubtree(node);
     if (parent == nullptr) {
         addTopLevelItem(top);
     } else {
@@ -212,30 +222,59 @@ void CClassTreeCtrl::DeleteAll() {
     }
 }
 
-void CClassTreeCtrl::LoadClassTree() {
-    const QSignalBlocker blocker(this);
-    DeleteAll();
-    m_nextItemId = 10;
-    std::string text;
-    const TreeTextRead read =
-        m_service != nullptr ? m_service->ReadClassTree(text) : TreeTextRead::Failed;
+PreparedClassTree CClassTreeCtrl::PrepareRows(TreeTextRead read, std::string_view text) {
+    PreparedClassTree prepared;
+    prepared.read = read;
     switch (read) {
     case TreeTextRead::Failed:
-        return;
+        break;
     case TreeTextRead::NoRow: {
         TreeNode root;
         root.name = "Index Directory";
         root.kind = NodeKind::Root;
-        AddNode(nullptr, root);
-        return;
-    }
-    case TreeTextRead::Ok:
+        prepared.roots.emplace_back(MakeSubtree(root));
         break;
     }
-    const ParsedTree parsed = ParseClassTreeText(text);
-    m_nextItemId = parsed.nextItemId;
-    for (const TreeNode& root : parsed.roots) {
-        AddNode(nullptr, root);
+    case TreeTextRead::Ok: {
+        const ParsedTree parsed = ParseClassTreeText(text);
+        prepared.nextItemId = parsed.nextItemId;
+        for (const TreeNode& root : parsed.roots) {
+            prepared.roots.emplace_back(MakeSubtree(root));
+        }
+        break;
+    }
+    }
+    return prepared;
+}
+
+PreparedClassTree CClassTreeCtrl::PrepareClassTree(const std::string& libraryPath) {
+    std::string text;
+    const TreeTextRead read = ReadClassTreeText(libraryPath, text);
+    return PrepareRows(read, text);
+}
+
+void CClassTreeCtrl::LoadClassTree() {
+    std::string text;
+    const TreeTextRead read =
+        m_service != nullptr ? m_service->ReadClassTree(text) : TreeTextRead::Failed;
+    ShowRows(PrepareRows(read, text));
+}
+
+void CClassTreeCtrl::LoadClassTree(PreparedClassTree prepared) {
+    if (prepared.read == TreeTextRead::Failed) {
+        // Read again here, so that the failure is logged as at any load.
+        LoadClassTree();
+        return;
+    }
+    ShowRows(std::move(prepared));
+}
+
+void CClassTreeCtrl::ShowRows(PreparedClassTree prepared) {
+    const QSignalBlocker blocker(this);
+    DeleteAll();
+    m_nextItemId = prepared.nextItemId;
+    for (std::unique_ptr<QTreeWidgetItem>& root : prepared.roots) {
+        addTopLevelItem(root.release());
     }
 }
 

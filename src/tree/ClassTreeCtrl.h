@@ -8,10 +8,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CLibraryService;
+
+// A class tree read from the library and made into rows that belong to no tree yet.
+struct PreparedClassTree {
+    TreeTextRead read = TreeTextRead::Failed;
+    std::int32_t nextItemId = 10;
+    std::vector<std::unique_ptr<QTreeWidgetItem>> roots;
+};
 
 // The tree of classes and items on the "Directory" page. Every change stores the whole
 // class tree text through the library service at once; a change that cannot be stored is
@@ -31,6 +40,14 @@ public:
 
     // Fills the tree from the library (the root alone for a library without a tree yet).
     void LoadClassTree();
+    // Reads the library's class tree and makes its rows, touching no widget: it may run on
+    // another thread while the window is built, and LoadClassTree then only shows them.
+    static PreparedClassTree PrepareClassTree(const std::string& libraryPath);
+    // Shows rows made by PrepareClassTree. A tree that could not be read is read again
+    // through the service, which logs why it fails.
+    void LoadClassTree(PreparedClassTree prepared);
+    // The picture of every node of a kind.
+    const QIcon& NodeIcon(NodeKind kind) const;
     // The text of a node and its subtree, as ::SerializeNode gives it, without leaveOut
     // and its subtree.
     std::string SerializeNode(const QTreeWidgetItem* node,
@@ -90,8 +107,11 @@ protected:
 
 private:
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const TreeNode& node);
-    // A node's row, in no tree yet.
-    QTreeWidgetItem* MakeItem(const TreeNode& node) const;
+    // A node's row, and a node's rows with its subtree's, in no tree yet.
+    static QTreeWidgetItem* MakeItem(const TreeNode& node);
+    static QTreeWidgetItem* MakeSubtree(const TreeNode& node);
+    static PreparedClassTree PrepareRows(TreeTextRead read, std::string_view text);
+    void ShowRows(PreparedClassTree prepared);
     void DeleteAll();
     static void SetName(QTreeWidgetItem* node, const std::string& name);
     // Names the node and stores the tree; the old name comes back when that fails.

@@ -222,6 +222,8 @@ private slots:
         for (const Case& c : cases) {
             Fixture f;
             const std::string lib = f.folder / "FileInfo.fif";
+            // A tree the damaged file still holds must not come back in the new library.
+            StoreTreeText(lib, "(Old root\r\nKept\r\n11\r\n)\r\n");
             c.damage(lib);
             const std::string damaged = ReadFile(lib);
             QString asked;
@@ -236,6 +238,9 @@ private slots:
             // Yes: a new library; the damaged bytes are kept under another name.
             CMainFrame& frame = f.Open([](const QString&) { return true; });
             QCOMPARE(frame.m_pClassTree->topLevelItemCount(), 1);
+            QCOMPARE(frame.m_pClassTree->topLevelItem(0)->text(0),
+                     QStringLiteral("Index Directory"));
+            QCOMPARE(frame.m_pClassTree->topLevelItem(0)->childCount(), 0);
             QVERIFY(frame.Library().CheckLibrary().Ok());
             const QString note = frame.statusBar()->currentMessage();
             QVERIFY2(note.contains(QStringLiteral("kept as")), qPrintable(note));

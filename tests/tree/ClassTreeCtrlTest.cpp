@@ -7,6 +7,7 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandRegistry.h"
 #include "gui/GuiFixture.h"
+#include "library/LibraryService.h"
 #include "links/LinkListCtrl.h"
 #include "store/QuerySets.h"
 #include "tree/ClassTreeCtrl.h"
@@ -305,6 +306,31 @@ private slots:
         tree->OnDelete();
         QCOMPARE(StoredText(lib), text);
         QCOMPARE(Find(tree, "Class 99")->childCount(), 100);
+    }
+
+    // Rows read ahead away from the window show as they are; a read that failed is made
+    // again through the service, so the tree still comes from the library.
+    void treeReadAheadShowsItsRowsOrReadsAgain() {
+        Fixture f;
+        const std::string lib = f.folder / "FileInfo.fif";
+        StoreTreeText(lib, kExample);
+        CLibraryService service(lib);
+        CClassTreeCtrl tree;
+        tree.SetService(&service);
+
+        tree.LoadClassTree(CClassTreeCtrl::PrepareClassTree(lib));
+        QCOMPARE(tree.SerializeNode(tree.topLevelItem(0)), kExample);
+        QCOMPARE(tree.NextItemId(), 13);
+        QVERIFY(!Find(&tree, "Papers/Notes")->icon(0).isNull());
+
+        StoreTreeText(lib, "(Index Directory\r\nOther\r\n30\r\n)\r\n");
+        const PreparedClassTree failed = CClassTreeCtrl::PrepareClassTree(f.folder / "missing.fif");
+        QCOMPARE(failed.read, TreeTextRead::Failed);
+        tree.LoadClassTree(CClassTreeCtrl::PrepareClassTree(f.folder / "missing.fif"));
+        QCOMPARE(tree.topLevelItemCount(), 1);
+        QCOMPARE(tree.SerializeNode(tree.topLevelItem(0)),
+                 std::string("(Index Directory\r\nOther\r\n30\r\n)\r\n"));
+        QCOMPARE(tree.NextItemId(), 31);
     }
 
     // A delete is one transaction: when the tree text cannot be stored, the item stays in

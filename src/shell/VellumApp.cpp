@@ -5,6 +5,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/SingleInstance.h"
+#include "platform/StartupWarmup.h"
 #include "settings/SettingsFile.h"
 #include "shell/CommandLine.h"
 #include "shell/MainFrame.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <cstdio>
@@ -66,7 +68,12 @@ QString ProductWebpage() {
 }
 
 int RunOstrel(int argc, char** argv) {
+    // Fonts and the session bus get ready on threads of their own while the window is
+    // built; both are done before the application object goes, whichever way the start ends.
+    CStartupWarmup warmup;
     QApplication app(argc, argv);
+    warmup.ConnectSessionBus();
+    const auto warmupDone = qScopeGuard([&warmup] { warmup.Wait(); });
     QApplication::setOrganizationName(QStringLiteral("Kestrelhaus"));
     QApplication::setApplicationName(QStringLiteral("Tallowby 2.00"));
     // An empty display name: a window's caption is exactly its title, so that the main

@@ -1,0 +1,23 @@
+#include "platform/StartupWarmup.h"
+
+#include <QDBusConnection>
+
+#include <fontconfig/fontconfig.h>
+
+CStartupWarmup::CStartupWarmup() : m_fonts([] { FcInit(); }) {}
+
+void CStartupWarmup::Wait() {
+    for (std::thread* step : {&m_fonts, &m_bus}) {
+        if (step->joinable()) {
+            step->join();
+        }
+    }
+}
+
+void CStartupWarmup::ConnectSessionBus() {
+    if (!m_bus.joinable()) {
+        // The connection is made once per process and kept; whoever asks for it next, on
+        // whatever thread, is given the same one.
+        m_bus = std::thread([] { QDBusConnection::sessionBus().isConnected(); });
+    }
+}

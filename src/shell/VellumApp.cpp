@@ -74,6 +74,7 @@ int RunOstrel(int argc, char** argv) {
     QApplication app(argc, argv);
     warmup.ConnectSessionBus();
     const auto warmupDone = qScopeGuard([&warmup] { warmup.Wait(); });
+    const std::future<void> picturesDecoded = pictures::DecodeAhead();
     QApplication::setOrganizationName(QStringLiteral("Kestrelhaus"));
     QApplication::setApplicationName(QStringLiteral("Tallowby 2.00"));
     // An empty display name: a window's caption is exactly its title, so that the main

@@ -1,6 +1,7 @@
 #include "ui/Pictures.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIconEngine>
 #include <QImage>
 #include <QImageReader>
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -36,15 +39,45 @@ const QList<int> kProgramIconSides = {16, 24, 32, 48, 64, 128};
 // takes every one): the larger ones are only drawn when asked for.
 constexpr int kLargestOffered = 64;
 
-// The PNG as drawn at that side. The format is given and not guessed, so that no image
-// plugin is loaded to look at the file.
-QImage Load(const QString& name, int side) {
-    EnsurePictureResources();
-    QImageReader reader(QStringLiteral(":/icons/") + name + QLatin1Char('-') +
-                            QString::number(side) + QStringLiteral(".png"),
-                        "png");
+QString FileOf(const QString& name, int side) {
+    return QStringLiteral(":/icons/") + name + QLatin1Char('-') + QString::number(side) +
+           QStringLiteral(".png");
+}
+
+// A PNG file's picture. The format is given and not guessed, so that no image plugin is
+// loaded to look at the file.
+QImage Decode(const QString& file) {
+    QImageReader reader(file, "png");
     reader.setAutoDetectImageFormat(false);
     return reader.read().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Pictures decoded on another thread before they were asked for, by file; each is handed
+// out once.
+struct DecodedAhead {
+    std::mutex lock;
+    std::unordered_map<QString, QImage> images;
+};
+
+DecodedAhead& Ahead() {
+    static DecodedAhead ahead;
+    return ahead;
+}
+
+// The PNG as drawn at that side.
+QImage Load(const QString& name, int side) {
+    EnsurePictureResources();
+    const QString file = FileOf(name, side);
+    {
+        DecodedAhead& ahead = Ahead();
+        const std::lock_guard<std::mutex> hold(ahead.lock);
+        if (const auto it = ahead.images.find(file); it != ahead.images.end()) {
+            QImage image = std::move(it->second);
+            ahead.images.erase(it);
+            return image;
+        }
+    }
+    return Decode(file);
 }
 
 // Hot: a touch brighter and more vivid, so the button under the pointer stands out. A
@@ -172,6 +205,32 @@ QIcon ToolbarIcon(const QString& name) {
 
 QIcon ProgramIcon() {
     return QIcon(new PictureEngine(QStringLiteral("ostrel"), kProgramIconSides, Looks::Style));
+}
+
+std::future<void> DecodeAhead() {
+    EnsurePictureResources();
+    return std::async(std::launch::async, [] {
+        // The window's first paint shows pictures at 16 and 24 pixels; the window manager
+        // takes the program's icon at every side offered.
+        QStringList files;
+        const QStringList names =
+            QDir(QStringLiteral(":/icons")).entryList({QStringLiteral("*-16.png")}, QDir::Files);
+        for (QString name : names) {
+            name.chop(static_cast<qsizetype>(std::char_traits<char>::length("-16.png")));
+            const bool program = name == QLatin1String("ostrel");
+            for (const int side : program ? kProgramIconSides : QList<int>{16, 24}) {
+                if (side <= kLargestOffered) {
+                    files.append(FileOf(name, side));
+                }
+            }
+        }
+        for (const QString& file : files) {
+            QImage image = Decode(file);
+            DecodedAhead& ahead = Ahead();
+            const std::lock_guard<std::mutex> hold(ahead.lock);
+            ahead.images.try_emplace(file, std::move(image));
+        }
+    });
 }
 
 void UseDesktopIconTheme() {

@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QString>
 
+#include <future>
+
 // The program's pictures, drawn from their SVG files into PNG files at build time.
 namespace pictures {
 
@@ -13,6 +15,11 @@ QIcon Icon(const QString& name);
 QIcon ToolbarIcon(const QString& name);
 // The program's own icon.
 QIcon ProgramIcon();
+// Starts decoding, on another thread, the pictures a window shows first, so that the first
+// paint finds them decoded. A picture asked for before its turn is decoded where it is
+// asked for, as always. Keep the result until the application object goes: it waits for
+// the decoding to end.
+std::future<void> DecodeAhead();
 
 // File-type pictures come from the desktop's icon theme; where none is set (a bare X
 // session), from Adwaita.

@@ -83,6 +83,40 @@ private slots:
         }
     }
 
+    // Pictures decoded ahead on another thread are the ones decoded when asked for, in every
+    // look, whichever side they were decoded at; later asks decode again.
+    void picturesDecodedAheadAreTheOnesDecodedOnDemand() {
+        struct Ask {
+            QIcon (*make)(const QString&);
+            const char* name;
+            int side;
+            QIcon::Mode mode;
+        };
+        const Ask asks[] = {
+            {pictures::ToolbarIcon, "search", 24, QIcon::Disabled},
+            {pictures::ToolbarIcon, "search", 24, QIcon::Normal},
+            {pictures::Icon, "class", 16, QIcon::Normal},
+            {pictures::Icon, "item", 20, QIcon::Normal}, // made from the one drawn at 24
+        };
+        const auto draw = [&] {
+            QList<QImage> drawn;
+            for (const Ask& a : asks) {
+                drawn.append(Argb(
+                    a.make(QString::fromLatin1(a.name)).pixmap(QSize(a.side, a.side), a.mode)));
+            }
+            drawn.append(Argb(pictures::ProgramIcon().pixmap(QSize(64, 64))));
+            return drawn;
+        };
+        const QList<QImage> onDemand = draw();
+        pictures::DecodeAhead().wait();
+        const QList<QImage> ahead = draw();
+        QCOMPARE(ahead, onDemand);
+        QCOMPARE(draw(), onDemand);
+        for (const QImage& image : ahead) {
+            QVERIFY(Drawn(image));
+        }
+    }
+
     void theWindowIsOfferedTheSmallerSidesOnly() {
         const QList<QSize> sizes = pictures::ProgramIcon().availableSizes();
         QVERIFY(sizes.contains(QSize(16, 16)));

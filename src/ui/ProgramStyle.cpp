@@ -20,13 +20,21 @@ public:
                        const QWidget* widget) const override {
         const bool rtl = (option != nullptr ? option->direction
                                             : QApplication::layoutDirection()) == Qt::RightToLeft;
+        // Every toolbar asks whenever it lays itself out: each arrow is decoded once.
         if (which == SP_ToolBarHorizontalExtensionButton) {
-            return Common(rtl ? QStringLiteral("toolbar-ext-h-rtl-")
-                              : QStringLiteral("toolbar-ext-h-"),
-                          {8, 16, 32});
+            QIcon& icon = rtl ? m_horizontalRtl : m_horizontal;
+            if (icon.isNull()) {
+                icon = Common(rtl ? QStringLiteral("toolbar-ext-h-rtl-")
+                                  : QStringLiteral("toolbar-ext-h-"),
+                              {8, 16, 32});
+            }
+            return icon;
         }
         if (which == SP_ToolBarVerticalExtensionButton) {
-            return Common(QStringLiteral("toolbar-ext-v-"), {5, 10, 20});
+            if (m_vertical.isNull()) {
+                m_vertical = Common(QStringLiteral("toolbar-ext-v-"), {5, 10, 20});
+            }
+            return m_vertical;
         }
         return QProxyStyle::standardIcon(which, option, widget);
     }
@@ -46,6 +54,10 @@ private:
         }
         return icon;
     }
+
+    mutable QIcon m_horizontal;
+    mutable QIcon m_horizontalRtl;
+    mutable QIcon m_vertical;
 };
 
 } // namespace

@@ -5,6 +5,11 @@
 #include "gui/GuiMain.h"
 
 #include "ui/Pictures.h"
+#include "ui/ProgramStyle.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <QPainter>
 #include <QTest>
@@ -115,6 +120,25 @@ private slots:
         for (const QImage& image : ahead) {
             QVERIFY(Drawn(image));
         }
+    }
+
+    // The toolbar's extension arrows, decoded once, still point the way the layout runs.
+    void toolbarArrowsPointTheWayTheLayoutRuns() {
+        UseProgramStyle();
+        QStyle* style = QApplication::style();
+        const auto arrow = [style](QStyle::StandardPixmap which, Qt::LayoutDirection direction) {
+            QStyleOption option;
+            option.direction = direction;
+            return Argb(style->standardIcon(which, &option).pixmap(QSize(16, 16)));
+        };
+        const QImage ltr = arrow(QStyle::SP_ToolBarHorizontalExtensionButton, Qt::LeftToRight);
+        const QImage rtl = arrow(QStyle::SP_ToolBarHorizontalExtensionButton, Qt::RightToLeft);
+        const QImage down = arrow(QStyle::SP_ToolBarVerticalExtensionButton, Qt::LeftToRight);
+        QVERIFY(Drawn(ltr) && Drawn(rtl) && Drawn(down));
+        QVERIFY(rtl != ltr);
+        QVERIFY(down != ltr);
+        QCOMPARE(arrow(QStyle::SP_ToolBarHorizontalExtensionButton, Qt::LeftToRight), ltr);
+        QCOMPARE(arrow(QStyle::SP_ToolBarHorizontalExtensionButton, Qt::RightToLeft), rtl);
     }
 
     void theWindowIsOfferedTheSmallerSidesOnly() {

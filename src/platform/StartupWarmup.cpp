@@ -6,11 +6,16 @@
 
 CStartupWarmup::CStartupWarmup() : m_fonts([] { FcInit(); }) {}
 
-void CStartupWarmup::Wait() {
-    for (std::thread* step : {&m_fonts, &m_bus}) {
-        if (step->joinable()) {
-            step->join();
-        }
+CStartupWarmup::~CStartupWarmup() {
+    WaitForFonts();
+    if (m_bus.joinable()) {
+        m_bus.join();
+    }
+}
+
+void CStartupWarmup::WaitForFonts() {
+    if (m_fonts.joinable()) {
+        m_fonts.join();
     }
 }
 

@@ -5,22 +5,24 @@
 // The slow first steps of a start that wait on others or need no window: loading the font
 // configuration (its files are parsed at the first use of any font) and connecting to the
 // session bus (the accessibility bridge waits for that connection when the first widget is
-// named). Each runs on a thread of its own while the window is being built, so that the
-// window's own first use of either finds it done or under way. Nothing is lost when a step
-// has not finished in time: the window's use then waits for it as it would have anyway.
+// named). Each runs on a thread of its own while the window is being built.
 class CStartupWarmup {
 public:
-    // Starts loading the font configuration; needs no application object.
+    // Starts loading the font configuration. Make it after the application object, which
+    // sets the locale the configuration files are read in, and let it go before that object.
     CStartupWarmup();
     // Waits for the steps started to end.
-    ~CStartupWarmup() { Wait(); }
+    ~CStartupWarmup();
     CStartupWarmup(const CStartupWarmup&) = delete;
     CStartupWarmup& operator=(const CStartupWarmup&) = delete;
 
-    // Starts connecting to the session bus; call once the application object exists.
+    // Waits for the font configuration; call before the first font is used, which would
+    // otherwise load a configuration of its own while this one is still being loaded.
+    void WaitForFonts();
+    // Starts connecting to the session bus. Messages are then delivered as soon as the
+    // connection stands, not only once the event loop runs; signals still reach their
+    // receivers as queued events on the receivers' threads.
     void ConnectSessionBus();
-    // Waits for the steps started to end; call before the application object goes.
-    void Wait();
 
 private:
     std::thread m_fonts;

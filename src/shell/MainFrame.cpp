@@ -110,7 +110,10 @@ bool CMainFrame::Create() {
     m_frameCommands->SetWebpage(m_webpage);
     bool usable = true;
     if (const Outcome checked = m_service->CheckLibrary(); !checked.Ok()) {
-        // Whatever was read ahead came from the library that failed the check.
+        // Whatever was read ahead came from the library that failed the check. The read
+        // has ended when this returns, so it holds no handle on the file about to be moved
+        // aside.
+        m_treeReadAhead.wait();
         m_treeReadAhead = {};
         OfferNewLibrary(checked.message);
         usable = m_service->CheckLibrary().Ok();

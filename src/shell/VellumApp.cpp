@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QScopeGuard>
 #include <QSettings>
 
 #include <cstdio>
@@ -68,12 +67,11 @@ QString ProductWebpage() {
 }
 
 int RunOstrel(int argc, char** argv) {
-    // Fonts and the session bus get ready on threads of their own while the window is
-    // built; both are done before the application object goes, whichever way the start ends.
-    CStartupWarmup warmup;
     QApplication app(argc, argv);
-    warmup.ConnectSessionBus();
-    const auto warmupDone = qScopeGuard([&warmup] { warmup.Wait(); });
+    // The fonts, the session bus and the window's first pictures get ready on threads of
+    // their own while the window is built; each is done before the application object
+    // goes, whichever way the start ends.
+    CStartupWarmup warmup;
     const std::future<void> picturesDecoded = pictures::DecodeAhead();
     QApplication::setOrganizationName(QStringLiteral("Kestrelhaus"));
     QApplication::setApplicationName(QStringLiteral("Tallowby 2.00"));
@@ -132,18 +130,24 @@ int RunOstrel(int argc, char** argv) {
         return 0;
     }
 
-    ProvisionLibraryFile(folders);
-
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
         arguments.emplace_back(argv[i]);
     }
-    const std::unique_ptr<CPlatform> platform = MakeLinuxPlatform();
     const RegistrationSwitch registration = FindRegistrationSwitch(JoinArguments(arguments));
+    if (registration == RegistrationSwitch::None) {
+        // Only a start that makes a window needs the bus; a registration must not start one.
+        warmup.ConnectSessionBus();
+    }
+
+    ProvisionLibraryFile(folders);
+
+    const std::unique_ptr<CPlatform> platform = MakeLinuxPlatform();
     if (registration != RegistrationSwitch::None) {
         return Register(registration, folders, *platform->desktop);
     }
 
+    warmup.WaitForFonts();
     auto frame = std::make_unique<CMainFrame>(folders, OpenSettings(), *platform);
     frame->SetWebpage(ProductWebpage());
     if (!frame->Create()) {

@@ -38,7 +38,7 @@ public:
         if (column == 0) {
             switch (role) {
             case Qt::DecorationRole:
-                if (const auto* tree = static_cast<const CClassTreeCtrl*>(treeWidget())) {
+                if (const auto* tree = qobject_cast<const CClassTreeCtrl*>(treeWidget())) {
                     return tree->NodeIcon(m_kind);
                 }
                 return {};

@@ -233,6 +233,12 @@ std::future<void> DecodeAhead() {
     });
 }
 
+std::size_t PicturesDecodedAhead() {
+    DecodedAhead& ahead = Ahead();
+    const std::lock_guard<std::mutex> hold(ahead.lock);
+    return ahead.images.size();
+}
+
 void UseDesktopIconTheme() {
     // Some platform plugins (offscreen, minimal) know no icon folders: use the XDG ones.
     QStringList paths = QIcon::themeSearchPaths();

@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QString>
 
+#include <cstddef>
 #include <future>
 
 // The program's pictures, drawn from their SVG files into PNG files at build time.
@@ -20,6 +21,8 @@ QIcon ProgramIcon();
 // asked for, as always. Keep the result until the application object goes: it waits for
 // the decoding to end.
 std::future<void> DecodeAhead();
+// How many pictures decoded ahead wait to be asked for.
+std::size_t PicturesDecodedAhead();
 
 // File-type pictures come from the desktop's icon theme; where none is set (a bare X
 // session), from Adwaita.

@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QTreeWidgetItemIterator>
 
+#include <future>
+
 namespace {
 
 constexpr int kRename = ID_TREE_RENAME;
@@ -318,7 +320,9 @@ private slots:
         CClassTreeCtrl tree;
         tree.SetService(&service);
 
-        tree.LoadClassTree(CClassTreeCtrl::PrepareClassTree(lib));
+        // As the window does: made on another thread, shown on this one.
+        tree.LoadClassTree(
+            std::async(std::launch::async, CClassTreeCtrl::PrepareClassTree, lib).get());
         QCOMPARE(tree.SerializeNode(tree.topLevelItem(0)), kExample);
         QCOMPARE(tree.NextItemId(), 13);
         QVERIFY(!Find(&tree, "Papers/Notes")->icon(0).isNull());

@@ -114,7 +114,11 @@ private slots:
         };
         const QList<QImage> onDemand = draw();
         pictures::DecodeAhead().wait();
+        const std::size_t waiting = pictures::PicturesDecodedAhead();
         const QList<QImage> ahead = draw();
+        // One each of search-24, class-16, item-24 and ostrel-64 was taken; the second
+        // search-24 was decoded anew.
+        QCOMPARE(pictures::PicturesDecodedAhead(), waiting - 4);
         QCOMPARE(ahead, onDemand);
         QCOMPARE(draw(), onDemand);
         for (const QImage& image : ahead) {

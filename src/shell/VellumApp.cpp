@@ -73,6 +73,15 @@ int RunOstrel(int argc, char** argv) {
     // goes, whichever way the start ends.
     CStartupWarmup warmup;
     const std::future<void> picturesDecoded = pictures::DecodeAhead();
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    const RegistrationSwitch registration = FindRegistrationSwitch(JoinArguments(arguments));
+    if (registration == RegistrationSwitch::None) {
+        // Only a start that makes a window needs the bus; a registration must not start one.
+        warmup.ConnectSessionBus();
+    }
     QApplication::setOrganizationName(QStringLiteral("Kestrelhaus"));
     QApplication::setApplicationName(QStringLiteral("Tallowby 2.00"));
     // An empty display name: a window's caption is exactly its title, so that the main
@@ -128,16 +137,6 @@ int RunOstrel(int argc, char** argv) {
             return 1;
         }
         return 0;
-    }
-
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.emplace_back(argv[i]);
-    }
-    const RegistrationSwitch registration = FindRegistrationSwitch(JoinArguments(arguments));
-    if (registration == RegistrationSwitch::None) {
-        // Only a start that makes a window needs the bus; a registration must not start one.
-        warmup.ConnectSessionBus();
     }
 
     ProvisionLibraryFile(folders);

@@ -82,6 +82,7 @@ int RunOstrel(int argc, char** argv) {
         // Only a start that makes a window needs the bus; a registration must not start one.
         warmup.ConnectSessionBus();
     }
+
     QApplication::setOrganizationName(QStringLiteral("Kestrelhaus"));
     QApplication::setApplicationName(QStringLiteral("Tallowby 2.00"));
     // An empty display name: a window's caption is exactly its title, so that the main

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
-#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -212,11 +211,12 @@ std::future<void> DecodeAhead() {
     return std::async(std::launch::async, [] {
         // The window's first paint shows pictures at 16 and 24 pixels; the window manager
         // takes the program's icon at every side offered.
+        const QString smallest = QStringLiteral("-16.png");
         QStringList files;
         const QStringList names =
-            QDir(QStringLiteral(":/icons")).entryList({QStringLiteral("*-16.png")}, QDir::Files);
+            QDir(QStringLiteral(":/icons")).entryList({u'*' + smallest}, QDir::Files);
         for (QString name : names) {
-            name.chop(static_cast<qsizetype>(std::char_traits<char>::length("-16.png")));
+            name.chop(smallest.size());
             const bool program = name == QLatin1String("ostrel");
             for (const int side : program ? kProgramIconSides : QList<int>{16, 24}) {
                 if (side <= kLargestOffered) {

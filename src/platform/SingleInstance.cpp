@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -126,9 +128,7 @@ CSingleInstance::CSingleInstance(const QString& folder, const QString& title, QO
     : QObject(parent), m_folder(folder) {
     if (!m_folder.isEmpty()) {
         m_socketPath = SocketNameForTitle(m_folder, title);
-        m_lock = std::make_unique<QLockFile>(m_folder + QStringLiteral("/quillon_Ostrel"));
-        // Only a lock whose owner has died is stale, however old it is.
-        m_lock->setStaleLockTime(0);
+        m_lockPath = m_folder + QStringLiteral("/quillon_Ostrel");
     }
 }
 
@@ -139,11 +139,28 @@ CSingleInstance::~CSingleInstance() {
         ::close(m_listenFd);
         unlink(QFile::encodeName(m_socketPath).constData());
     }
+    // The file stays: removing it could let two copies lock two different files.
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+    }
 }
 
 bool CSingleInstance::TryLock() {
     // Without a private folder there is nothing to coordinate through: run alone.
-    return !m_lock || m_lock->tryLock(0);
+    if (m_lockPath.isEmpty() || m_lockFd >= 0) {
+        return true;
+    }
+    const int fd = ::open(QFile::encodeName(m_lockPath).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_lockFd = fd;
+    return true;
 }
 
 bool CSingleInstance::Listen(RequestHandler handler) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -64,7 +63,10 @@ private:
 
     QString m_folder;
     QString m_socketPath;
-    std::unique_ptr<QLockFile> m_lock;
+    // The lock file, held with flock() while this copy runs; the system lets go of it when
+    // the copy ends in any way, so a copy that died leaves nothing behind to take over.
+    QString m_lockPath;
+    int m_lockFd = -1;
     // The listening socket is ours rather than a QLocalServer's: when accept() fails (the
     // process at its open-file limit) it stays open and accepting resumes a little later,
     // where a QLocalServer closes it and removes its file for good.

@@ -26,10 +26,12 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -335,4 +337,45 @@ TEST_F(RequestPath, ConnectionsBeyondTheCapWaitTheirTurn) {
     for (int fd : silent) {
         ::close(fd);
     }
+}
+
+// The lock is held for exactly as long as its holder lives: a copy that ended, even one
+// killed without cleaning up, leaves it free for the next copy.
+TEST(SingleInstanceLock, IsFreedWhenItsHolderEndsInAnyWay) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    {
+        CSingleInstance first(folder.path(), QStringLiteral("Title"));
+        ASSERT_TRUE(first.TryLock());
+        EXPECT_TRUE(first.TryLock()) << "taking it again keeps it";
+        CSingleInstance second(folder.path(), QStringLiteral("Title"));
+        EXPECT_FALSE(second.TryLock());
+    }
+    {
+        CSingleInstance afterEnd(folder.path(), QStringLiteral("Title"));
+        EXPECT_TRUE(afterEnd.TryLock());
+    }
+
+    // Another process takes the lock and is killed while holding it.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CSingleInstance holder(folder.path(), QStringLiteral("Title"));
+        const char byte = holder.TryLock() ? '1' : '0';
+        (void)!write(ready[1], &byte, 1);
+        pause();
+        _exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(byte, '1');
+    CSingleInstance whileHeld(folder.path(), QStringLiteral("Title"));
+    EXPECT_FALSE(whileHeld.TryLock());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_TRUE(whileHeld.TryLock()) << "a killed holder's lock is taken over";
 }

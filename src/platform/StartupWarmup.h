@@ -2,29 +2,43 @@
 
 #include <thread>
 
-// The slow first steps of a start that wait on others or need no window: loading the font
-// configuration (its files are parsed at the first use of any font) and connecting to the
-// session bus (the accessibility bridge waits for that connection when the first widget is
-// named). Each runs on a thread of its own while the window is being built.
-class CStartupWarmup {
+// Loading the font configuration, the slowest first step of a start that needs no window:
+// its files are parsed at the first use of any font. It runs on a thread of its own from
+// the very start of the program, while the application object and the window are made.
+class CFontWarmup {
 public:
-    // Starts loading the font configuration. Make it after the application object, which
-    // sets the locale the configuration files are read in, and let it go before that object.
-    CStartupWarmup();
-    // Waits for the steps started to end.
-    ~CStartupWarmup();
-    CStartupWarmup(const CStartupWarmup&) = delete;
-    CStartupWarmup& operator=(const CStartupWarmup&) = delete;
+    // Starts loading. The thread reads in the "C" locale of its own, so that the
+    // application object may set the program's locale meanwhile; what the configuration
+    // holds does not depend on the locale.
+    CFontWarmup();
+    // Waits for the loading to end.
+    ~CFontWarmup();
+    CFontWarmup(const CFontWarmup&) = delete;
+    CFontWarmup& operator=(const CFontWarmup&) = delete;
 
-    // Waits for the font configuration; call before the first font is used, which would
+    // Waits for the configuration; call before the first font is used, which would
     // otherwise load a configuration of its own while this one is still being loaded.
-    void WaitForFonts();
-    // Starts connecting to the session bus. Messages are then delivered as soon as the
-    // connection stands, not only once the event loop runs; signals still reach their
-    // receivers as queued events on the receivers' threads.
-    void ConnectSessionBus();
+    void Wait();
 
 private:
-    std::thread m_fonts;
-    std::thread m_bus;
+    std::thread m_thread;
+};
+
+// Connecting to the session bus, which the accessibility bridge waits for when the first
+// widget is named. Make it after the application object and let it go before that object.
+class CSessionBusWarmup {
+public:
+    CSessionBusWarmup() = default;
+    // Waits for the connection to be made.
+    ~CSessionBusWarmup();
+    CSessionBusWarmup(const CSessionBusWarmup&) = delete;
+    CSessionBusWarmup& operator=(const CSessionBusWarmup&) = delete;
+
+    // Starts connecting. Messages are then delivered as soon as the connection stands, not
+    // only once the event loop runs; signals still reach their receivers as queued events
+    // on the receivers' threads.
+    void Connect();
+
+private:
+    std::thread m_thread;
 };

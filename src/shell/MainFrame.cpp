@@ -69,9 +69,10 @@ CMainFrame::CMainFrame(ProgramFolders folders, std::shared_ptr<QSettings> settin
     // The class tree is read and made into rows while the window is built around it.
     m_treeReadAhead = std::async(std::launch::async, &CClassTreeCtrl::PrepareClassTree,
                                  m_folders.data + kLibraryFileName);
-    // The settings database and the second library are made before the window exists.
-    ProvisionSettingsDatabase(m_folders);
-    CompleteDbPaths(m_folders.data);
+    m_dataFilesMade = std::async(std::launch::async, [folders = m_folders] {
+        ProvisionSettingsDatabase(folders);
+        CompleteDbPaths(folders.data);
+    });
     setWindowIcon(pictures::ProgramIcon());
     setObjectName(QStringLiteral("MainFrame"));
 }

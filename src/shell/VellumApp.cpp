@@ -67,11 +67,13 @@ QString ProductWebpage() {
 }
 
 int RunOstrel(int argc, char** argv) {
-    QApplication app(argc, argv);
     // The fonts, the session bus and the window's first pictures get ready on threads of
-    // their own while the window is built; each is done before the application object
-    // goes, whichever way the start ends.
-    CStartupWarmup warmup;
+    // their own while the application object and the window are made. The fonts need no
+    // application object and start before it; the others are done before it goes,
+    // whichever way the start ends.
+    CFontWarmup fonts;
+    QApplication app(argc, argv);
+    CSessionBusWarmup bus;
     const std::future<void> picturesDecoded = pictures::DecodeAhead();
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
@@ -80,7 +82,7 @@ int RunOstrel(int argc, char** argv) {
     const RegistrationSwitch registration = FindRegistrationSwitch(JoinArguments(arguments));
     if (registration == RegistrationSwitch::None) {
         // Only a start that makes a window needs the bus; a registration must not start one.
-        warmup.ConnectSessionBus();
+        bus.Connect();
     }
 
     QApplication::setOrganizationName(QStringLiteral("Kestrelhaus"));
@@ -147,7 +149,7 @@ int RunOstrel(int argc, char** argv) {
         return Register(registration, folders, *platform->desktop);
     }
 
-    warmup.WaitForFonts();
+    fonts.Wait();
     auto frame = std::make_unique<CMainFrame>(folders, OpenSettings(), *platform);
     frame->SetWebpage(ProductWebpage());
     if (!frame->Create()) {

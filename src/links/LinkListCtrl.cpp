@@ -17,6 +17,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // Rows read before LoadNodeLinks returns: more than a screen holds.
@@ -25,6 +29,25 @@ constexpr int kFirstPage = 256;
 constexpr int kBackgroundPage = 8192;
 // Rows read at a time when every row is needed now.
 constexpr int kFinishPage = 65536;
+// A list this long hands its freed memory back once it is emptied or done loading.
+constexpr int kManyRows = 10000;
+
+// The allocator keeps what was freed in the middle of its heaps, such as the pages a big
+// item was read in on another thread, or a big list's former rows: hands it back.
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// Empties a model; a big one gives its memory back.
+void Empty(CLinkListModel& model) {
+    const bool many = model.rowCount() >= kManyRows;
+    model.Clear();
+    if (many) {
+        ReturnFreedMemory();
+    }
+}
 
 } // namespace
 
@@ -72,7 +95,7 @@ CLinkListCtrl::~CLinkListCtrl() {
 
 void CLinkListCtrl::ClearList() {
     StopLoading();
-    m_model->Clear();
+    Empty(*m_model);
 }
 
 void CLinkListCtrl::StopLoading() {
@@ -92,7 +115,7 @@ Outcome CLinkListCtrl::LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSele
         return Outcome::Success();
     }
     StopLoading();
-    m_model->Clear();
+    Empty(*m_model);
     if (m_service == nullptr) {
         return Outcome::Failure(kStatusNotOpen, "no library");
     }
@@ -178,6 +201,9 @@ void CLinkListCtrl::PageTaken(const Outcome& outcome, bool last) {
         return;
     }
     StopLoading();
+    if (RowCount() >= kManyRows) {
+        ReturnFreedMemory();
+    }
     if (!outcome.Ok()) {
         ShowFailure(this, QStringLiteral("The rest of the item's links could not be read."),
                     outcome.message);

@@ -34,8 +34,13 @@ int CLinkListModel::columnCount(const QModelIndex& parent) const {
 }
 
 LinkRowView CLinkListModel::Shown(int row) const {
-    const Row& r = m_rows[static_cast<std::size_t>(row)];
-    return r.shown ? LinkRowView::Of(*r.shown) : m_table[r.key];
+    const Row key = m_rows[static_cast<std::size_t>(row)];
+    if (!m_shown.empty()) {
+        if (const auto found = m_shown.find(key); found != m_shown.end()) {
+            return LinkRowView::Of(found->second);
+        }
+    }
+    return m_table[key];
 }
 
 namespace {
@@ -177,6 +182,7 @@ void CLinkListModel::Clear() {
     beginResetModel();
     m_presence.Clear();
     m_rows.clear();
+    m_shown.clear();
     m_table.Clear();
     m_listedEntries = 0;
     endResetModel();
@@ -188,7 +194,7 @@ void CLinkListModel::AppendRow(const FileInfoRecord& record, int position) {
     beginInsertRows({}, position, position);
     const std::size_t key = m_table.Append(record);
     m_listedEntries = m_table.Size();
-    m_rows.insert(m_rows.begin() + position, Row{key, nullptr});
+    m_rows.insert(m_rows.begin() + position, RowOf(key));
     endInsertRows();
 }
 
@@ -196,8 +202,8 @@ void CLinkListModel::RefreshRow(const FileInfoRecord& record, int position) {
     if (position < 0 || position >= rowCount()) {
         return;
     }
-    m_rows[static_cast<std::size_t>(position)].shown =
-        std::make_unique<LinkRowEntry>(LinkRowEntry::From(record));
+    m_shown.insert_or_assign(m_rows[static_cast<std::size_t>(position)],
+                             LinkRowEntry::From(record));
     emit dataChanged(index(position, 0), index(position, kColumnCount - 1));
 }
 
@@ -209,10 +215,11 @@ void CLinkListModel::AppendEntries(std::vector<LinkRowEntry>&& entries, bool dro
     beginResetModel();
     if (dropListed) {
         m_rows.clear();
+        m_shown.clear();
     }
     m_rows.reserve(m_rows.size() + entries.size());
     for (LinkRowEntry& e : entries) {
-        m_rows.push_back(Row{m_table.Append(e), nullptr});
+        m_rows.push_back(RowOf(m_table.Append(e)));
     }
     m_listedEntries = m_table.Size();
     endResetModel();
@@ -225,9 +232,10 @@ void CLinkListModel::RemoveRows(const std::vector<int>& ascending) {
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
         if (next < ascending.size() && static_cast<std::size_t>(ascending[next]) == row) {
             ++next;
+            m_shown.erase(m_rows[row]);
             continue;
         }
-        m_rows[kept++] = std::move(m_rows[row]);
+        m_rows[kept++] = m_rows[row];
     }
     m_rows.resize(kept);
     endResetModel();
@@ -255,6 +263,7 @@ void CLinkListModel::RemoveRow(int position) {
         return;
     }
     beginRemoveRows({}, position, position);
+    m_shown.erase(m_rows[static_cast<std::size_t>(position)]);
     m_rows.erase(m_rows.begin() + position);
     endRemoveRows();
 }
@@ -265,7 +274,7 @@ void CLinkListModel::BeginBulk() {
 }
 
 void CLinkListModel::AppendBulk(const FileInfoRecord& record) {
-    m_rows.push_back(Row{m_table.Append(record), nullptr});
+    m_rows.push_back(RowOf(m_table.Append(record)));
 }
 
 void CLinkListModel::EndBulk() {
@@ -290,7 +299,7 @@ void CLinkListModel::ListUnlisted() {
     beginInsertRows({}, first, first + static_cast<int>(unlisted) - 1);
     m_rows.reserve(m_rows.size() + unlisted);
     for (std::size_t key = m_listedEntries; key < m_table.Size(); ++key) {
-        m_rows.push_back(Row{key, nullptr});
+        m_rows.push_back(RowOf(key));
     }
     m_listedEntries = m_table.Size();
     endInsertRows();
@@ -304,7 +313,7 @@ void CLinkListModel::Sort(int column, bool ascending) {
         order[i] = i;
     }
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int c = CompareEntries(m_table[m_rows[a].key], m_table[m_rows[b].key], column);
+        const int c = CompareEntries(m_table[m_rows[a]], m_table[m_rows[b]], column);
         return ascending ? c < 0 : c > 0;
     });
     std::vector<Row> sorted;
@@ -312,7 +321,7 @@ void CLinkListModel::Sort(int column, bool ascending) {
     std::vector<int> newPosition(m_rows.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         newPosition[order[i]] = static_cast<int>(i);
-        sorted.push_back(std::move(m_rows[order[i]]));
+        sorted.push_back(m_rows[order[i]]);
     }
     m_rows = std::move(sorted);
     QModelIndexList after;

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -57,7 +58,7 @@ public:
     std::size_t UnlistedCount() const { return m_table.Size() - m_listedEntries; }
     void ListUnlisted();
 
-    std::size_t KeyOf(int row) const { return m_rows[static_cast<std::size_t>(row)].key; }
+    std::size_t KeyOf(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
     LinkRowView EntryOf(int row) const { return m_table[KeyOf(row)]; }
     const LinkRowTable& Table() const { return m_table; }
     // The full path shown in the "Directory" column.
@@ -79,16 +80,17 @@ public:
     void Sort(int column, bool ascending);
 
 private:
-    struct Row {
-        std::size_t key;
-        std::unique_ptr<LinkRowEntry> shown; // texts given by RefreshRow, if any
-    };
+    // A row is the key of its entry: keys are below 2^32, and each belongs to one row only.
+    using Row = std::uint32_t;
+    static Row RowOf(std::size_t key) { return static_cast<Row>(key); }
     LinkRowView Shown(int row) const;
     QIcon IconFor(std::string_view path) const;
     QIcon MissingIconFor(std::string_view path) const;
 
     LinkRowTable m_table;
     std::vector<Row> m_rows;
+    // The texts RefreshRow gave rows, by the rows' keys; few rows have any.
+    std::unordered_map<Row, LinkRowEntry> m_shown;
     std::size_t m_listedEntries = 0; // entries of the table that have rows or had them
     mutable std::unordered_map<std::string, QIcon> m_icons;        // by lower-case extension
     mutable std::unordered_map<std::string, QIcon> m_missingIcons; // the same, marked

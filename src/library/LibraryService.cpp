@@ -415,19 +415,35 @@ Outcome CLibraryService::AddBookmark(std::int32_t linkId, BookRecord& added) {
 }
 
 Outcome CLibraryService::DeleteBookmark(std::int32_t bookmarkId) {
-    CBookSet set(FillIds(kBookmarkById, {bookmarkId}));
-    set.SetLibraryPath(m_libraryPath);
-    if (Outcome opened = OpenLibraryRows(set); !opened.Ok()) {
-        return Logged("deleting a bookmark", std::move(opened));
-    }
-    const Status moved = set.MoveFirst();
-    if (Failed(moved)) {
-        return Logged("deleting a bookmark", Outcome::Failure(moved, set.LastError()));
-    }
-    if (moved == kStatusOk) {
-        if (const Status s = set.Delete(); s != kStatusOk) {
-            return Logged("deleting a bookmark", Outcome::Failure(s, set.LastError()));
+    const auto run = [&]() -> Outcome {
+        CBookSet set(FillIds(kBookmarkById, {bookmarkId}));
+        set.SetLibraryPath(m_libraryPath);
+        if (const Status s = set.OpenLibrary(); s != kStatusOk) {
+            return Outcome::Failure(s, set.LastError());
         }
-    }
-    return Outcome::Success();
+        // Locked for writing before the row is read, so that another write under way is
+        // waited for rather than refused.
+        CWriteBatch batch(set, CWriteBatch::Lock::Immediate);
+        if (batch.Started() != kStatusOk) {
+            return Outcome::Failure(batch.Started(), batch.LastError());
+        }
+        if (const Status s = set.OpenRows(); s != kStatusOk) {
+            return Outcome::Failure(s, set.LastError());
+        }
+        const Status moved = set.MoveFirst();
+        if (Failed(moved)) {
+            return Outcome::Failure(moved, set.LastError());
+        }
+        if (moved == kStatusOk) {
+            if (const Status s = set.Delete(); s != kStatusOk) {
+                return Outcome::Failure(s, set.LastError());
+            }
+        }
+        set.CloseRows();
+        if (const Status s = batch.Commit(); s != kStatusOk) {
+            return Outcome::Failure(s, m_libraryPath + ": " + batch.LastError());
+        }
+        return Outcome::Success();
+    };
+    return Logged("deleting a bookmark", run());
 }

@@ -198,8 +198,18 @@ TreeTextRead ReadClassTreeText(const std::string& libraryPath, std::string& text
 Outcome WriteClassTreeText(const std::string& libraryPath, const std::string& text) {
     CItemDirSet set;
     set.SetLibraryPath(libraryPath);
-    if (Outcome opened = OpenLibraryRows(set); !opened.Ok()) {
-        return opened;
+    if (const Status s = set.OpenLibrary(); s != kStatusOk) {
+        return Outcome::Failure(s, set.LastError());
+    }
+    // The file is locked for writing before the row is read. A connection that is reading
+    // cannot wait for another one's write to end: it would be told at once that the file
+    // is locked, where this waits as long as any write to the library does.
+    CWriteBatch batch(set, CWriteBatch::Lock::Immediate);
+    if (batch.Started() != kStatusOk) {
+        return Outcome::Failure(batch.Started(), batch.LastError());
+    }
+    if (const Status s = set.OpenRows(); s != kStatusOk) {
+        return Outcome::Failure(s, set.LastError());
     }
     const Status moved = set.MoveNext();
     if (Failed(moved)) {
@@ -216,5 +226,12 @@ Outcome WriteClassTreeText(const std::string& libraryPath, const std::string& te
         set.m_record.nId = 0;
         status = set.Insert();
     }
-    return status == kStatusOk ? Outcome::Success() : Outcome::Failure(status, set.LastError());
+    if (status != kStatusOk) {
+        return Outcome::Failure(status, set.LastError());
+    }
+    set.CloseRows();
+    if (const Status committed = batch.Commit(); committed != kStatusOk) {
+        return Outcome::Failure(committed, libraryPath + ": " + batch.LastError());
+    }
+    return Outcome::Success();
 }

@@ -6,9 +6,12 @@
 #include "store/SearchIndex.h"
 #include "store/Statements.h"
 #include "store/TestSupport.h"
+#include "tree/ClassTreeText.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <functional>
 
 namespace {
 
@@ -43,6 +46,37 @@ struct ServiceTest : ::testing::Test {
         return titles;
     }
 };
+
+// Writes that read their row first wait while another connection writes to the library
+// (the search index being made, say), as every write does, instead of failing at once.
+TEST_F(ServiceTest, WritesThatReadTheirRowFirstWaitForAnotherWrite) {
+    AddLink(4, 11, 0, "linked");
+    BookRecord added;
+    ASSERT_TRUE(service.AddBookmark(4, added).Ok());
+    const struct {
+        const char* what;
+        std::function<Outcome()> write;
+    } writes[] = {
+        {"the tree stored for the first time",
+         [&] { return service.SaveClassTree("(A\r\n)\r\n"); }},
+        {"the tree stored again", [&] { return service.SaveClassTree("(B\r\n)\r\n"); }},
+        {"a bookmark deleted", [&] { return service.DeleteBookmark(added.nId); }},
+    };
+    for (const auto& w : writes) {
+        Outcome outcome;
+        {
+            const WriteHeldElsewhere held(lib, 300);
+            outcome = w.write();
+        }
+        EXPECT_TRUE(outcome.Ok()) << w.what << ": " << outcome.message;
+    }
+    std::string text;
+    ASSERT_EQ(ReadClassTreeText(lib, text), TreeTextRead::Ok);
+    EXPECT_EQ(text, "(B\r\n)\r\n");
+    std::vector<BookRecord> bookmarks;
+    ASSERT_TRUE(service.LoadBookmarks(bookmarks).Ok());
+    EXPECT_TRUE(bookmarks.empty());
+}
 
 TEST_F(ServiceTest, DeletingNodesTakesLinksAndTreeTogether) {
     const std::string before = "(R\r\nA\r\n11\r\nB\r\n12\r\n)\r\n";

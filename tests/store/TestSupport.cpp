@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sqlite3.h>
+
+#include <chrono>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -71,6 +73,24 @@ void ExecSql(const std::string& path, const std::string& sql) {
         throw std::runtime_error("ExecSql: " + what);
     }
     sqlite3_close(db);
+}
+
+WriteHeldElsewhere::WriteHeldElsewhere(const std::string& path, int ms) {
+    if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK ||
+        sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const std::string what = sqlite3_errmsg(m_db);
+        sqlite3_close(m_db);
+        throw std::runtime_error("WriteHeldElsewhere: " + what);
+    }
+    m_release = std::thread([this, ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    });
+}
+
+WriteHeldElsewhere::~WriteHeldElsewhere() {
+    m_release.join();
+    sqlite3_close(m_db);
 }
 
 bool AsOrdinaryUser(const std::function<bool()>& work) {

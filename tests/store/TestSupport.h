@@ -2,6 +2,9 @@
 
 #include <functional>
 #include <string>
+#include <thread>
+
+struct sqlite3;
 
 // A temporary folder, removed with everything in it when the object goes.
 class TempDir {
@@ -28,6 +31,20 @@ bool Exists(const std::string& path);
 
 // Runs SQL on a database file directly (to damage or constrain it the way a test needs).
 void ExecSql(const std::string& path, const std::string& sql);
+
+// Another connection holds the write lock of a database file from construction until ms
+// later, when a thread ends its transaction; the destructor waits for that.
+class WriteHeldElsewhere {
+public:
+    WriteHeldElsewhere(const std::string& path, int ms);
+    ~WriteHeldElsewhere();
+    WriteHeldElsewhere(const WriteHeldElsewhere&) = delete;
+    WriteHeldElsewhere& operator=(const WriteHeldElsewhere&) = delete;
+
+private:
+    sqlite3* m_db = nullptr;
+    std::thread m_release;
+};
 
 // Runs work in a child process as the user nobody when the tests run as root (for whom every
 // folder can be read and written), else here; work's answer comes back through the exit

@@ -4,21 +4,7 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <clocale>
-#include <locale.h>
-
-CFontWarmup::CFontWarmup()
-    : m_thread([] {
-          // A thread with a locale of its own never reads the process's locale, which the
-          // main thread may be setting meanwhile.
-          const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
-          const locale_t before = c != locale_t{} ? uselocale(c) : locale_t{};
-          FcInit();
-          if (c != locale_t{}) {
-              uselocale(before);
-              freelocale(c);
-          }
-      }) {}
+CFontWarmup::CFontWarmup() : m_thread([] { FcInit(); }) {}
 
 CFontWarmup::~CFontWarmup() {
     Wait();

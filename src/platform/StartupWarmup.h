@@ -3,13 +3,12 @@
 #include <thread>
 
 // Loading the font configuration, the slowest first step of a start that needs no window:
-// its files are parsed at the first use of any font. It runs on a thread of its own from
-// the very start of the program, while the application object and the window are made.
+// its files are parsed at the first use of any font. It runs on a thread of its own while
+// the window is being built.
 class CFontWarmup {
 public:
-    // Starts loading. The thread reads in the "C" locale of its own, so that the
-    // application object may set the program's locale meanwhile; what the configuration
-    // holds does not depend on the locale.
+    // Starts loading. Make it after the application object, which sets the locale and the
+    // environment the configuration is read with.
     CFontWarmup();
     // Waits for the loading to end.
     ~CFontWarmup();

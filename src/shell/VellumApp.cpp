@@ -67,12 +67,11 @@ QString ProductWebpage() {
 }
 
 int RunOstrel(int argc, char** argv) {
-    // The fonts, the session bus and the window's first pictures get ready on threads of
-    // their own while the application object and the window are made. The fonts need no
-    // application object and start before it; the others are done before it goes,
-    // whichever way the start ends.
-    CFontWarmup fonts;
     QApplication app(argc, argv);
+    // The fonts, the session bus and the window's first pictures get ready on threads of
+    // their own while the window is built; each is done before the application object
+    // goes, whichever way the start ends.
+    CFontWarmup fonts;
     CSessionBusWarmup bus;
     const std::future<void> picturesDecoded = pictures::DecodeAhead();
     std::vector<std::string> arguments;

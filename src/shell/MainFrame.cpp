@@ -180,6 +180,8 @@ bool CMainFrame::Create() {
     statusBar()->installEventFilter(this);
     UpdateCommandUi();
     UpdateLockPanes();
+    // Made long since; once the window stands, its files are all there.
+    m_dataFilesMade.wait();
     return true;
 }
 

@@ -144,7 +144,7 @@ private:
     // The class tree, read on another thread from the moment the frame is made; taken once.
     std::future<PreparedClassTree> m_treeReadAhead;
     // The settings database and the second library, made on another thread as the frame
-    // is made; nothing of the window reads them. Waited for when the frame goes.
+    // is made; nothing of the window reads them. Waited for at the end of Create.
     std::future<void> m_dataFilesMade;
     HotKeyResult m_hotKeyResult = HotKeyResult::Ok;
     bool m_trayShown = false;

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -139,8 +140,10 @@ CSingleInstance::~CSingleInstance() {
         ::close(m_listenFd);
         unlink(QFile::encodeName(m_socketPath).constData());
     }
-    // The file stays: removing it could let two copies lock two different files.
+    // The file goes while it is still held: a copy that opened it just before locks a file
+    // that is gone, sees that, and tries again.
     if (m_lockFd >= 0) {
+        unlink(QFile::encodeName(m_lockPath).constData());
         ::close(m_lockFd);
     }
 }
@@ -150,17 +153,37 @@ bool CSingleInstance::TryLock() {
     if (m_lockPath.isEmpty() || m_lockFd >= 0) {
         return true;
     }
-    const int fd = ::open(QFile::encodeName(m_lockPath).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const QByteArray path = QFile::encodeName(m_lockPath);
+    // A copy that ends removes the file it held, so the file locked here may have been
+    // removed meanwhile; then another copy can lock a new one, and this one tries again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            // A lock that cannot be made coordinates nothing: run alone.
+            std::fprintf(stderr, "ostrel: no single-copy lock at %s: %s\n", path.constData(),
+                         std::strerror(errno));
+            return true;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK) {
+                return false; // another copy holds it
+            }
+            std::fprintf(stderr, "ostrel: no single-copy lock at %s: %s\n", path.constData(),
+                         std::strerror(error));
+            return true;
+        }
+        struct stat held {};
+        struct stat named {};
+        if (fstat(fd, &held) == 0 && stat(path.constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            m_lockFd = fd;
+            return true;
+        }
         ::close(fd);
-        return false;
     }
-    m_lockFd = fd;
-    return true;
+    return false;
 }
 
 bool CSingleInstance::Listen(RequestHandler handler) {

@@ -39,7 +39,8 @@ public:
     CSingleInstance(const QString& folder, const QString& title, QObject* parent = nullptr);
     ~CSingleInstance() override;
 
-    // True when this copy now holds the lock (a lock left by a dead copy is taken over).
+    // True when this copy may run: it now holds the lock (a dead copy holds none), or no
+    // lock can be made here at all. False only while another copy holds it.
     bool TryLock();
     // The copy holding the lock starts answering requests.
     bool Listen(RequestHandler handler);
@@ -63,8 +64,8 @@ private:
 
     QString m_folder;
     QString m_socketPath;
-    // The lock file, held with flock() while this copy runs; the system lets go of it when
-    // the copy ends in any way, so a copy that died leaves nothing behind to take over.
+    // The lock file, held with flock() while this copy runs and removed when it ends; the
+    // system lets go of it however the copy ends, so a copy that died holds nothing.
     QString m_lockPath;
     int m_lockFd = -1;
     // The listening socket is ours rather than a QLocalServer's: when accept() fails (the

@@ -351,6 +351,8 @@ TEST(SingleInstanceLock, IsFreedWhenItsHolderEndsInAnyWay) {
         CSingleInstance second(folder.path(), QStringLiteral("Title"));
         EXPECT_FALSE(second.TryLock());
     }
+    EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/quillon_Ostrel")))
+        << "a copy that ends removes its lock file";
     {
         CSingleInstance afterEnd(folder.path(), QStringLiteral("Title"));
         EXPECT_TRUE(afterEnd.TryLock());
@@ -369,13 +371,24 @@ TEST(SingleInstanceLock, IsFreedWhenItsHolderEndsInAnyWay) {
         _exit(0);
     }
     ::close(ready[1]);
+    // The child goes whatever this test finds.
+    struct Killed {
+        pid_t pid;
+        void Now() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+                pid = -1;
+            }
+        }
+        ~Killed() { Now(); }
+    } holder{child};
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     ::close(ready[0]);
     EXPECT_EQ(byte, '1');
     CSingleInstance whileHeld(folder.path(), QStringLiteral("Title"));
     EXPECT_FALSE(whileHeld.TryLock());
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    holder.Now();
     EXPECT_TRUE(whileHeld.TryLock()) << "a killed holder's lock is taken over";
 }

@@ -76,20 +76,27 @@ void ExecSql(const std::string& path, const std::string& sql) {
 }
 
 WriteHeldElsewhere::WriteHeldElsewhere(const std::string& path, int ms) {
-    if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK ||
-        sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const bool opened = sqlite3_open(path.c_str(), &m_db) == SQLITE_OK;
+    if (opened) {
+        // Its commit waits for a reader of the file as the program's connections do.
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+    if (!opened || sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const std::string what = sqlite3_errmsg(m_db);
         sqlite3_close(m_db);
         throw std::runtime_error("WriteHeldElsewhere: " + what);
     }
     m_release = std::thread([this, ms] {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        m_committed = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     });
 }
 
 WriteHeldElsewhere::~WriteHeldElsewhere() {
     m_release.join();
+    if (!m_committed) {
+        ADD_FAILURE() << "the write held elsewhere did not commit: " << sqlite3_errmsg(m_db);
+    }
     sqlite3_close(m_db);
 }
 

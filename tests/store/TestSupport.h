@@ -43,6 +43,7 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
+    bool m_committed = false;
     std::thread m_release;
 };
 

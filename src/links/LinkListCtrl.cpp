@@ -29,11 +29,11 @@ constexpr int kFirstPage = 256;
 constexpr int kBackgroundPage = 8192;
 // Rows read at a time when every row is needed now.
 constexpr int kFinishPage = 65536;
-// A list this long hands its freed memory back once it is emptied or done loading.
+// A list this long hands its memory back to the system once it is emptied.
 constexpr int kManyRows = 10000;
 
-// The allocator keeps what was freed in the middle of its heaps, such as the pages a big
-// item was read in on another thread, or a big list's former rows: hands it back.
+// The allocator keeps what was freed in the middle of its heaps, such as a big list's former
+// rows: hands it back. It takes about a millisecond for every 100,000 rows the list held.
 void ReturnFreedMemory() {
 #ifdef __GLIBC__
     malloc_trim(0);
@@ -201,9 +201,6 @@ void CLinkListCtrl::PageTaken(const Outcome& outcome, bool last) {
         return;
     }
     StopLoading();
-    if (RowCount() >= kManyRows) {
-        ReturnFreedMemory();
-    }
     if (!outcome.Ok()) {
         ShowFailure(this, QStringLiteral("The rest of the item's links could not be read."),
                     outcome.message);

@@ -418,17 +418,9 @@ Outcome CLibraryService::DeleteBookmark(std::int32_t bookmarkId) {
     const auto run = [&]() -> Outcome {
         CBookSet set(FillIds(kBookmarkById, {bookmarkId}));
         set.SetLibraryPath(m_libraryPath);
-        if (const Status s = set.OpenLibrary(); s != kStatusOk) {
-            return Outcome::Failure(s, set.LastError());
-        }
-        // Locked for writing before the row is read, so that another write under way is
-        // waited for rather than refused.
-        CWriteBatch batch(set, CWriteBatch::Lock::Immediate);
-        if (batch.Started() != kStatusOk) {
-            return Outcome::Failure(batch.Started(), batch.LastError());
-        }
-        if (const Status s = set.OpenRows(); s != kStatusOk) {
-            return Outcome::Failure(s, set.LastError());
+        std::optional<CWriteBatch> batch;
+        if (Outcome opened = OpenRowsToWrite(set, batch); !opened.Ok()) {
+            return opened;
         }
         const Status moved = set.MoveFirst();
         if (Failed(moved)) {
@@ -440,8 +432,8 @@ Outcome CLibraryService::DeleteBookmark(std::int32_t bookmarkId) {
             }
         }
         set.CloseRows();
-        if (const Status s = batch.Commit(); s != kStatusOk) {
-            return Outcome::Failure(s, m_libraryPath + ": " + batch.LastError());
+        if (const Status s = batch->Commit(); s != kStatusOk) {
+            return Outcome::Failure(s, m_libraryPath + ": " + batch->LastError());
         }
         return Outcome::Success();
     };

@@ -62,3 +62,17 @@ Status CWriteBatch::Commit() {
     m_done = true;
     return kStatusOk;
 }
+
+Outcome OpenRowsToWrite(CRowSet& set, std::optional<CWriteBatch>& batch) {
+    if (const Status s = set.OpenLibrary(); s != kStatusOk) {
+        return Outcome::Failure(s, set.LastError());
+    }
+    batch.emplace(set, CWriteBatch::Lock::Immediate);
+    if (batch->Started() != kStatusOk) {
+        return Outcome::Failure(batch->Started(), batch->LastError());
+    }
+    if (const Status s = set.OpenRows(); s != kStatusOk) {
+        return Outcome::Failure(s, set.LastError());
+    }
+    return Outcome::Success();
+}

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "store/Outcome.h"
 #include "store/Status.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CRowSet;
@@ -42,3 +44,9 @@ private:
     bool m_ownsTransaction = false; // began one with BEGIN IMMEDIATE
     std::string m_lastError;
 };
+
+// Opens set's library, locks it for writing with a batch made into batch, and only then
+// opens set's rows, so that a row read can be written back. A connection that is reading
+// cannot wait for another one's write to end (it is told at once that the file is locked);
+// this waits as long as any write to the library does.
+Outcome OpenRowsToWrite(CRowSet& set, std::optional<CWriteBatch>& batch);

@@ -198,18 +198,9 @@ TreeTextRead ReadClassTreeText(const std::string& libraryPath, std::string& text
 Outcome WriteClassTreeText(const std::string& libraryPath, const std::string& text) {
     CItemDirSet set;
     set.SetLibraryPath(libraryPath);
-    if (const Status s = set.OpenLibrary(); s != kStatusOk) {
-        return Outcome::Failure(s, set.LastError());
-    }
-    // The file is locked for writing before the row is read. A connection that is reading
-    // cannot wait for another one's write to end: it would be told at once that the file
-    // is locked, where this waits as long as any write to the library does.
-    CWriteBatch batch(set, CWriteBatch::Lock::Immediate);
-    if (batch.Started() != kStatusOk) {
-        return Outcome::Failure(batch.Started(), batch.LastError());
-    }
-    if (const Status s = set.OpenRows(); s != kStatusOk) {
-        return Outcome::Failure(s, set.LastError());
+    std::optional<CWriteBatch> batch;
+    if (Outcome opened = OpenRowsToWrite(set, batch); !opened.Ok()) {
+        return opened;
     }
     const Status moved = set.MoveNext();
     if (Failed(moved)) {
@@ -230,8 +221,8 @@ Outcome WriteClassTreeText(const std::string& libraryPath, const std::string& te
         return Outcome::Failure(status, set.LastError());
     }
     set.CloseRows();
-    if (const Status committed = batch.Commit(); committed != kStatusOk) {
-        return Outcome::Failure(committed, libraryPath + ": " + batch.LastError());
+    if (const Status committed = batch->Commit(); committed != kStatusOk) {
+        return Outcome::Failure(committed, libraryPath + ": " + batch->LastError());
     }
     return Outcome::Success();
 }

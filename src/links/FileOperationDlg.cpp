@@ -22,11 +22,14 @@ QString Shown(const std::string& path) {
 }
 
 // Adds "for all" to a question when files remain after this one.
+// The check box that answers for the files still to come; text ends with "the next", and
+// the count of files follows.
 QCheckBox* ForAllBox(QMessageBox& box, std::size_t remaining, const QString& text) {
     if (remaining == 0) {
         return nullptr;
     }
-    auto* check = new QCheckBox(text.arg(remaining));
+    auto* check = new QCheckBox(remaining == 1 ? text + QStringLiteral(" file")
+                                               : text + QStringLiteral(" %1 files").arg(remaining));
     box.setCheckBox(check);
     return check;
 }
@@ -92,7 +95,7 @@ FileOpQuestions MessageBoxQuestions(QWidget* parent) {
         QPushButton* both = box.addButton(QStringLiteral("Keep Both"), QMessageBox::AcceptRole);
         box.addButton(QMessageBox::Cancel);
         box.setDefaultButton(skip);
-        QCheckBox* all = ForAllBox(box, remaining, QStringLiteral("Do the same for the next %1"));
+        QCheckBox* all = ForAllBox(box, remaining, QStringLiteral("Do the same for the next"));
         box.exec();
         ClashAnswer answer;
         answer.choice = box.clickedButton() == replace ? ClashChoice::Replace
@@ -112,8 +115,7 @@ FileOpQuestions MessageBoxQuestions(QWidget* parent) {
         QPushButton* retry = box.addButton(QStringLiteral("Retry"), QMessageBox::AcceptRole);
         box.addButton(QMessageBox::Cancel);
         box.setDefaultButton(skip);
-        QCheckBox* all =
-            ForAllBox(box, remaining, QStringLiteral("Skip the errors of the next %1"));
+        QCheckBox* all = ForAllBox(box, remaining, QStringLiteral("Skip the errors of the next"));
         box.exec();
         ErrorAnswer answer;
         answer.choice = box.clickedButton() == skip    ? ErrorChoice::Skip

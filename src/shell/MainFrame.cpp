@@ -603,8 +603,56 @@ void CMainFrame::changeEvent(QEvent* event) {
     }
 }
 
+void CMainFrame::setVisible(bool visible) {
+    if (!visible) {
+        HideFloatingBars();
+    }
+    QMainWindow::setVisible(visible);
+    if (visible) {
+        ShowFloatingBars();
+    }
+}
+
+void CMainFrame::HideFloatingBars() {
+    std::vector<QWidget*> floating;
+    for (QDockWidget* bar : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (bar->isFloating() && bar->isVisible()) {
+            floating.push_back(bar);
+        }
+    }
+    for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+        if (bar->isFloating() && bar->isVisible()) {
+            floating.push_back(bar);
+        }
+    }
+    if (floating.empty()) {
+        return;
+    }
+    // Hiding a bar changes the layout; the one kept at exit is the layout the user made.
+    if (m_barsHiddenWithFrame.empty()) {
+        m_layoutBeforeHiding = saveState();
+    }
+    for (QWidget* bar : floating) {
+        m_barsHiddenWithFrame.emplace_back(bar);
+        bar->hide();
+    }
+}
+
+void CMainFrame::ShowFloatingBars() {
+    // Shown after the window, so that they stay in front of it.
+    for (const QPointer<QWidget>& bar : m_barsHiddenWithFrame) {
+        if (bar != nullptr) {
+            bar->show();
+            bar->raise();
+        }
+    }
+    m_barsHiddenWithFrame.clear();
+    m_layoutBeforeHiding.clear();
+}
+
 void CMainFrame::SaveBarLayout() {
-    m_settings->setValue(QLatin1String(kBarLayoutKey), saveState());
+    m_settings->setValue(QLatin1String(kBarLayoutKey),
+                         m_barsHiddenWithFrame.empty() ? saveState() : m_layoutBeforeHiding);
     m_settings->setValue(QLatin1String(kStatusBarKey), !statusBar()->isHidden());
     m_settings->sync();
 }

@@ -6,11 +6,13 @@
 #include "tree/ClassTreeCtrl.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CAddLinksController;
 class CBookmarkController;
@@ -106,6 +108,8 @@ public:
     CLinkHealthController* LinkHealth() const { return m_linkHealth; }
     COptionsController* OptionsCommands() const { return m_optionsCommands; }
     QLabel* LockPane(int index) const { return m_lockPanes[index]; }
+    // Floating bars go and come back with the window.
+    void setVisible(bool visible) override;
 
     void SetWebpage(const QString& address);
 
@@ -129,6 +133,8 @@ private:
     void BuildWorkspace();
     void UpdateLockPanes();
     void SaveBarLayout();
+    void HideFloatingBars();
+    void ShowFloatingBars();
     void OfferNewLibrary(const std::string& reason);
     // The class tree as read ahead while the window is built, or read now.
     void LoadClassTree();
@@ -148,6 +154,9 @@ private:
     std::future<void> m_dataFilesMade;
     HotKeyResult m_hotKeyResult = HotKeyResult::Ok;
     bool m_trayShown = false;
+    // The floating bars hidden with the window, and the bar layout as it was before.
+    std::vector<QPointer<QWidget>> m_barsHiddenWithFrame;
+    QByteArray m_layoutBeforeHiding;
 
     CLibraryService* m_service = nullptr;
     CCommandRegistry* m_commands = nullptr;

@@ -171,6 +171,9 @@ int RunOstrel(int argc, char** argv) {
 
     if (!frame->StartsHidden()) {
         frame->showMaximized();
+    } else {
+        // The bars that float are windows of their own: they wait with the frame.
+        frame->hide();
     }
     const int code = app.exec();
     frame.reset();

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -285,6 +286,32 @@ private slots:
         QVERIFY(frame.isVisible());
         QVERIFY(!frame.isMinimized());
         QVERIFY(frame.isMaximized());
+    }
+
+    void floatingBarsGoAndComeBackWithTheWindow() {
+        Fixture f;
+        {
+            CMainFrame& frame = f.Open();
+            QDockWidget* bar = frame.Workspace();
+            bar->setFloating(true);
+            bar->show();
+            QVERIFY(FakeHotKey(*f.platform).Press());
+            QVERIFY(!frame.isVisible());
+            QVERIFY(!bar->isVisible());
+            QVERIFY(FakeHotKey(*f.platform).Press());
+            QVERIFY(frame.isVisible());
+            QVERIFY(bar->isVisible());
+            QVERIFY(bar->isFloating());
+            // Ended while hidden: the layout kept is the one the user made.
+            QVERIFY(FakeHotKey(*f.platform).Press());
+            frame.close();
+        }
+        CMainFrame& again = f.Open();
+        QVERIFY(again.Workspace()->isFloating());
+        QVERIFY(again.Workspace()->isVisible());
+        // A start that stays hidden keeps the floating bar hidden too.
+        again.hide();
+        QVERIFY(!again.Workspace()->isVisible());
     }
 
     void iconHasTheTipTheProgramIconAndNoMenu() {

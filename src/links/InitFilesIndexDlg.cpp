@@ -1,6 +1,7 @@
 #include "links/InitFilesIndexDlg.h"
 
 #include "ui/FontScale.h"
+#include "ui/GridLines.h"
 
 #include "ui/AppTitle.h"
 
@@ -127,6 +128,7 @@ QTreeView* MakeList(QWidget* parent, CPathListModel* model, const QString& name)
     list->header()->setStretchLastSection(false);
     list->setColumnWidth(0, ScaledWidth(list->fontMetrics(), 445));
     list->setMinimumWidth(300);
+    ShowGridLines(list);
     return list;
 }
 

@@ -1,5 +1,7 @@
 #include "tree/BookmarkListCtrl.h"
 
+#include "ui/GridLines.h"
+
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -27,6 +29,7 @@ CBookmarkListCtrl::CBookmarkListCtrl(QWidget* parent) : QTreeWidget(parent) {
     header()->setSectionResizeMode(kLinkIdColumn, QHeaderView::Fixed);
     header()->setSectionResizeMode(kItemIdColumn, QHeaderView::Fixed);
     headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+    ShowGridLines(this);
 }
 
 QTreeWidgetItem* CBookmarkListCtrl::MakeRow(const BookRecord& r) {

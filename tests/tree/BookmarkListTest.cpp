@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenu>
 
 #include <memory>
@@ -127,6 +128,14 @@ private slots:
             QCOMPARE(list->columnWidth(1), 0);
             QCOMPARE(list->columnWidth(2), 0);
         }
+
+        // Grid lines: the last pixel line of a row, and the last column of its cell, are
+        // drawn in another colour than the row's inside.
+        const QRect cell = list->visualItemRect(list->topLevelItem(1));
+        const QImage shot = list->viewport()->grab().toImage();
+        const QRgb inside = shot.pixel(cell.center().x(), cell.center().y());
+        QVERIFY(shot.pixel(cell.center().x(), cell.bottom()) != inside);
+        QVERIFY(shot.pixel(cell.right(), cell.center().y()) != inside);
     }
 
     void addToBookmarkStoresTheNextIdAndShowsTheTab() {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -11,7 +12,8 @@
 
 namespace {
 
-// The common pictures Fusion and Windows show for the toolbar's extension arrows.
+// The common pictures Fusion and Windows show for the toolbar's extension arrows; greyed
+// menu entries that can be made current.
 class CProgramStyle : public QProxyStyle {
 public:
     explicit CProgramStyle(const QString& key) : QProxyStyle(key) {}
@@ -37,6 +39,29 @@ public:
             return m_vertical;
         }
         return QProxyStyle::standardIcon(which, option, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        // The style marks only enabled entries as current; a greyed current entry gets a
+        // faint mark, so that the keyboard's place in the menu can be seen.
+        if (element == CE_MenuItem && (option->state & State_Selected) &&
+            !(option->state & State_Enabled)) {
+            QColor mark = option->palette.color(QPalette::Active, QPalette::Highlight);
+            mark.setAlpha(60);
+            painter->fillRect(option->rect, mark);
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        // A greyed menu entry can be pointed at and reached with the arrow keys, so that
+        // the status bar says what it would do.
+        if (hint == SH_Menu_AllowActiveAndDisabled) {
+            return 1;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 
 private:

@@ -8,6 +8,10 @@
 #include "ui/ProgramStyle.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -143,6 +147,33 @@ private slots:
         QVERIFY(down != ltr);
         QCOMPARE(arrow(QStyle::SP_ToolBarHorizontalExtensionButton, Qt::LeftToRight), ltr);
         QCOMPARE(arrow(QStyle::SP_ToolBarHorizontalExtensionButton, Qt::RightToLeft), rtl);
+    }
+
+    // A greyed menu entry can be made current, is marked, and its prompt reaches the status
+    // bar, as an enabled one's does.
+    void greyedMenuEntriesSayTheirPrompt() {
+        UseProgramStyle();
+        QMainWindow window;
+        QStatusBar* status = window.statusBar();
+        QMenu* menu = window.menuBar()->addMenu(QStringLiteral("Edit"));
+        QAction* shown = menu->addAction(QStringLiteral("Edit List Info"));
+        QAction* greyed = menu->addAction(QStringLiteral("Cut Link"));
+        greyed->setStatusTip(QStringLiteral("Cut link"));
+        greyed->setEnabled(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.menuBar()->setActiveAction(menu->menuAction());
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        menu->setActiveAction(shown);
+        const QImage before = menu->grab().toImage();
+        menu->setActiveAction(greyed);
+        QCOMPARE(menu->activeAction(), greyed);
+        QCOMPARE(status->currentMessage(), QStringLiteral("Cut link"));
+        // The mark moved to the greyed entry: its place looks different now.
+        const QRect place = menu->actionGeometry(greyed);
+        const QImage after = menu->grab().toImage();
+        QVERIFY(before.copy(place) != after.copy(place));
+        menu->close();
     }
 
     void theWindowIsOfferedTheSmallerSidesOnly() {

@@ -8,12 +8,13 @@
 #include <QProxyStyle>
 #include <QStyleOption>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
 
 // The common pictures Fusion and Windows show for the toolbar's extension arrows; greyed
-// menu entries that can be made current.
+// menu entries that can be made current; checked menu entries with a picture marked.
 class CProgramStyle : public QProxyStyle {
 public:
     explicit CProgramStyle(const QString& key) : QProxyStyle(key) {}
@@ -52,6 +53,14 @@ public:
             painter->fillRect(option->rect, mark);
         }
         QProxyStyle::drawControl(element, option, painter, widget);
+        // A checked entry with a picture shows the picture in a sunken frame only, which is
+        // hard to see: a check mark is drawn on the picture's lower right corner.
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuItem && item != nullptr &&
+            item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked &&
+            !item->icon.isNull()) {
+            DrawCheckOnPicture(*item, painter, widget);
+        }
     }
 
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -65,6 +74,36 @@ public:
     }
 
 private:
+    void DrawCheckOnPicture(const QStyleOptionMenuItem& item, QPainter* painter,
+                            const QWidget* widget) const {
+        // Where the styles put the picture: centred in the check column at the left.
+        const int side = pixelMetric(PM_SmallIconSize, &item, widget);
+        const QRect column(item.rect.x() + 4, item.rect.y(), std::max(item.maxIconWidth, 20),
+                           item.rect.height());
+        QRect picture(0, 0, side, side);
+        picture.moveCenter(column.center());
+        picture = visualRect(item.direction, item.rect, picture);
+        const int mark = std::max(9, side * 5 / 8);
+        const QRect box(picture.right() - mark + 3, picture.bottom() - mark + 3, mark, mark);
+        const bool enabled = (item.state & State_Enabled) != 0;
+        const QPalette::ColorGroup group = enabled ? QPalette::Active : QPalette::Disabled;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(item.palette.color(group, QPalette::Mid));
+        painter->setBrush(item.palette.color(group, QPalette::Base));
+        painter->drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        QPen tick(item.palette.color(group, QPalette::Text), std::max(1.5, mark / 6.0));
+        tick.setCapStyle(Qt::RoundCap);
+        tick.setJoinStyle(Qt::RoundJoin);
+        painter->setPen(tick);
+        const QRectF in = QRectF(box).adjusted(mark / 5.0, mark / 5.0, -mark / 5.0, -mark / 5.0);
+        const QPointF points[] = {{in.left(), in.center().y()},
+                                  {in.left() + in.width() * 0.4, in.bottom()},
+                                  {in.right(), in.top()}};
+        painter->drawPolyline(points, 3);
+        painter->restore();
+    }
+
     static QIcon Common(const QString& stem, std::initializer_list<int> sides) {
         QIcon icon;
         for (const int side : sides) {

@@ -8,6 +8,7 @@
 #include "ui/ProgramStyle.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -174,6 +175,33 @@ private slots:
         const QImage after = menu->grab().toImage();
         QVERIFY(before.copy(place) != after.copy(place));
         menu->close();
+    }
+
+    // A checked entry with a picture shows a check mark over part of its picture.
+    void checkedEntriesWithAPictureShowACheckMark() {
+        UseProgramStyle();
+        QPixmap red(16, 16);
+        red.fill(Qt::red);
+        QMenu menu;
+        QAction* entry = menu.addAction(QIcon(red), QStringLiteral("Edit List Info"));
+        entry->setCheckable(true);
+        menu.popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        const auto redPixels = [&] {
+            const QImage shot = menu.grab(menu.actionGeometry(entry)).toImage();
+            int count = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    count += shot.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        const int unchecked = redPixels();
+        QCOMPARE(unchecked, 16 * 16);
+        entry->setChecked(true);
+        QVERIFY(redPixels() < unchecked);
+        menu.close();
     }
 
     void theWindowIsOfferedTheSmallerSidesOnly() {

@@ -16,8 +16,8 @@ public:
         QStyledItemDelegate::paint(painter, option, index);
         const QWidget* widget = option.widget;
         const QStyle* style = widget != nullptr ? widget->style() : nullptr;
-        const int hint =
-            style != nullptr ? style->styleHint(QStyle::SH_Table_GridLineColor, &option, widget)
+        const int hint = style != nullptr
+                             ? style->styleHint(QStyle::SH_Table_GridLineColor, &option, widget)
                              : -1;
         const QColor color = hint != -1 ? QColor::fromRgba(static_cast<QRgb>(hint))
                                         : option.palette.color(QPalette::Mid);

@@ -3,6 +3,7 @@
 #include "links/CellEdit.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -31,6 +32,22 @@ void CCellEditListCtrl::mousePressEvent(QMouseEvent* event) {
     if (at.isValid() && IsEditableColumn(at.column())) {
         EditCell(at.row(), at.column());
     }
+}
+
+void CCellEditListCtrl::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    if (m_editMode && event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier &&
+        current.isValid() && model() != nullptr) {
+        int column = current.column();
+        for (int c = 0; !IsEditableColumn(column) && c < model()->columnCount(); ++c) {
+            column = c;
+        }
+        if (IsEditableColumn(column) && EditCell(current.row(), column)) {
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 bool CCellEditListCtrl::EditCell(int row, int column) {

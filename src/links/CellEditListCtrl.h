@@ -8,7 +8,9 @@
 #include <optional>
 
 // A report list whose cells can be edited in place: with edit mode on, a click on an
-// editable column starts an editor over the cell. Subclasses store what was typed.
+// editable column starts an editor over the cell, and so does F2 on the current row (in
+// the current column when it is editable, else in the first editable one). Subclasses
+// store what was typed.
 class CCellEditListCtrl : public QTreeView {
     Q_OBJECT
 public:
@@ -37,6 +39,7 @@ protected:
     virtual void EndCellEdit(int row, int column, const std::optional<QString>& text) = 0;
 
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnEnded(int row, int column, const QString& text, bool cancelled);

@@ -109,6 +109,28 @@ private slots:
         QCOMPARE(e.Cell(0, kTitle), QStringLiteral("alpha"));
     }
 
+    // F2 edits the current row from the keyboard: in its current column when that can be
+    // edited, else in the title; only in edit mode.
+    void f2EditsTheCurrentRow() {
+        Editing e;
+        e.List()->setFocus();
+        e.List()->setCurrentIndex(e.List()->model()->index(2, CLinkListModel::kSize));
+        QTest::keyClick(e.List(), Qt::Key_F2);
+        QVERIFY(e.Edit() == nullptr);
+        e.frame->Execute(ID_EDIT_LIST_INFO);
+        QTest::keyClick(e.List(), Qt::Key_F2);
+        QVERIFY(e.Edit() != nullptr);
+        QCOMPARE(e.Edit()->Row(), 2);
+        QCOMPARE(e.Edit()->Column(), kTitle);
+        QTest::keyClick(e.Edit(), Qt::Key_Escape);
+        e.Settle();
+        e.List()->setCurrentIndex(e.List()->model()->index(1, CLinkListModel::kAuthor));
+        QTest::keyClick(e.List(), Qt::Key_F2);
+        QVERIFY(e.Edit() != nullptr);
+        QCOMPARE(e.Edit()->Row(), 1);
+        QCOMPARE(e.Edit()->Column(), CLinkListModel::kAuthor);
+    }
+
     void escapeChangesNothing() {
         Editing e;
         e.frame->Execute(ID_EDIT_LIST_INFO);

@@ -4,6 +4,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
 
@@ -106,6 +107,18 @@ void CBookmarkListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     const Target target = TargetOf(FirstSelectedRow());
     emit JumpRequested(target.itemId, target.linkId);
+}
+
+void CBookmarkListCtrl::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        FirstSelectedRow() >= 0) {
+        const Target target = TargetOf(FirstSelectedRow());
+        emit JumpRequested(target.itemId, target.linkId);
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
 }
 
 void CBookmarkListCtrl::contextMenuEvent(QContextMenuEvent* event) {

@@ -40,14 +40,15 @@ public:
     Target TargetOf(int row) const;
 
 signals:
-    // A double click: jump to the first selected bookmark (the target of no row when none
-    // is selected, as after a double click on empty space).
+    // A double click, or Enter with a row selected: jump to the first selected bookmark (the
+    // target of no row when none is selected, as after a double click on empty space).
     void JumpRequested(std::int32_t itemId, std::int32_t linkId);
     void ContextMenuRequested(const QPoint& globalPos);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:

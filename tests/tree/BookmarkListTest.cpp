@@ -203,7 +203,7 @@ private slots:
     }
 
     void jumpShowsTheItemAtItsLinkAndLeavesTheTreeAlone() {
-        const char* ways[] = {"command", "double click"};
+        const char* ways[] = {"command", "double click", "Enter"};
         for (const char* way : ways) {
             Fixture f;
             const std::string lib = f.folder / "FileInfo.fif";
@@ -222,6 +222,9 @@ private slots:
             if (QByteArray(way) == "command") {
                 Select(list, {1});
                 QVERIFY(frame.Commands().Execute(ID_BOOKMARK_LOAD, CommandScope::BookmarkListMenu));
+            } else if (QByteArray(way) == "Enter") {
+                Select(list, {1});
+                QTest::keyClick(list, Qt::Key_Return);
             } else {
                 list->clearSelection();
                 DoubleClickRow(list, 1);

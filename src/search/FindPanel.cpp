@@ -50,12 +50,14 @@ CFindPanel::CFindPanel(const CLibraryService& service, std::string settingsPath,
     setFocusProxy(m_findBox);
 
     connect(m_findBox->lineEdit(), &QLineEdit::textEdited, this, &CFindPanel::OnFindTextEdited);
-    // A name chosen with the keyboard or the mouse counts; so does a click on the name that
-    // is already selected, which changes no row.
-    connect(m_items, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!m_selecting && row >= 0) {
+    // A name selected with the keyboard or the mouse counts; so does a click on the name
+    // that is already selected, which changes no selection. The keyboard entering the list
+    // only marks a row as current, and chooses nothing.
+    connect(m_items, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> selected = m_items->selectedItems();
+        if (!m_selecting && selected.size() == 1) {
             m_chosenByPress = QApplication::mouseButtons() != Qt::NoButton;
-            OnItemChosen(row);
+            OnItemChosen(m_items->row(selected.front()));
         }
     });
     connect(m_items, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {

@@ -149,13 +149,23 @@ private slots:
         CMainFrame& frame = f.Open();
         CFindPanel* panel = Panel(frame);
 
+        // The keyboard entering the list chooses nothing; an arrow key then does.
+        panel->ItemList()->setFocus(Qt::TabFocusReason);
+        QVERIFY(panel->ItemList()->hasFocus());
+        QVERIFY(Entries(panel->FindBox()).isEmpty());
+        QVERIFY(Titles(frame.m_pLinkList).isEmpty());
+        QTest::keyClick(panel->ItemList(), Qt::Key_Down);
+        QCOMPARE(Selected(panel->ItemList()), QStringLiteral("alpine"));
+        QCOMPARE(Titles(frame.m_pLinkList), QStringList({"in alpine"}));
+        QCOMPARE(Entries(panel->FindBox()), QStringList({"alpine"}));
+
         ClickName(panel, "Beta");
         QCOMPARE(Titles(frame.m_pLinkList), QStringList({"in Beta"}));
         QCOMPARE(panel->FindBox()->currentText(), QStringLiteral("Beta"));
         ClickName(panel, "Alpha");
         ClickName(panel, "Beta"); // clicked again: one copy, on top
         ClickName(panel, "Beta"); // the selected name clicked once more
-        QCOMPARE(Entries(panel->FindBox()), QStringList({"Beta", "Alpha"}));
+        QCOMPARE(Entries(panel->FindBox()), QStringList({"Beta", "Alpha", "alpine"}));
         QCOMPARE(Titles(frame.m_pLinkList), QStringList({"in Beta"}));
 
         // The name put in the box does not search: the selection stays on the clicked name.
@@ -165,7 +175,7 @@ private slots:
         file.Load(f.folder / "DataSet.ini");
         std::vector<std::string> stored;
         file.ReadList("DataIndex", "Item", stored);
-        QCOMPARE(stored, std::vector<std::string>({"Beta", "Alpha"}));
+        QCOMPARE(stored, std::vector<std::string>({"Beta", "Alpha", "alpine"}));
     }
 
     void theHistoryHoldsTwentyAndComesBackReversed() {

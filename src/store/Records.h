@@ -9,8 +9,8 @@ class ISequentialStream;
 // One record per table: the buffer that receives the current row and supplies inserted
 // and changed rows. A text field of width n keeps at most n - 1 characters; longer text is
 // cut (never inside a character) when a row is stored and when it is read. A text field
-// ends at its first NUL. Width kWhole keeps a field whole: a link's path, since a path cut
-// short names another file.
+// ends at its first NUL. Width kWhole keeps a field whole: a link's path and a library's path,
+// since a path cut short names another file.
 inline constexpr std::size_t kWhole = 0;
 
 // A link to one file. nDate is an OLE Automation date (days since 30 December 1899, local
@@ -53,7 +53,7 @@ struct BookRecord {
 // A library file known to the program (settings database).
 struct DbRecord {
     static constexpr std::size_t kNameWidth = 51;
-    static constexpr std::size_t kPathWidth = 251;
+    static constexpr std::size_t kPathWidth = kWhole;
     static constexpr std::size_t kTypeWidth = 51;
 
     std::string chName;

@@ -61,7 +61,9 @@ protected:
 } // namespace
 
 TEST_F(ProgramFolderTest, FirstStartMakesEveryWorkingFileAndCompletesPaths) {
-    SetDbPaths({"Sorrel.cdb  ", "/elsewhere/Lib.cdb  ", "Other.cdb"});
+    // A completed path is kept whole, however long: a cut one would name another file.
+    const std::string longName(240, 'n');
+    SetDbPaths({"Sorrel.cdb  ", "/elsewhere/Lib.cdb  ", "Other.cdb", longName});
     Start();
     for (const char* name : {"FileInfo.fif", "SetLib.cdb", "MyDb/Sorrel.cdb"}) {
         EXPECT_TRUE(Exists(m_dir / name)) << name;
@@ -69,7 +71,7 @@ TEST_F(ProgramFolderTest, FirstStartMakesEveryWorkingFileAndCompletesPaths) {
     EXPECT_EQ(ReadFile(m_dir / "FileInfo.fif"), ReadFile(m_dir / "FileInfo1.fif"));
     const std::string myDb = m_dir / "MyDb/";
     EXPECT_EQ(DbPaths(), (std::vector<std::string>{myDb + "Sorrel.cdb", "/elsewhere/Lib.cdb  ",
-                                                   myDb + "Other.cdb"}));
+                                                   myDb + "Other.cdb", myDb + longName}));
 
     // Second start: nothing copied, nothing changed.
     const std::string settingsBefore = ReadFile(m_dir / "SetLib.cdb");

@@ -116,6 +116,7 @@ Outcome CLinkListCtrl::LoadNodeLinks(std::int32_t itemId, std::int32_t nIdToSele
     }
     StopLoading();
     Empty(*m_model);
+    emit ItemLoadStarted();
     if (m_service == nullptr) {
         return Outcome::Failure(kStatusNotOpen, "no library");
     }

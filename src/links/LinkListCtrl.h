@@ -107,6 +107,8 @@ public:
 signals:
     // The selection, the rows or a flag the command rules read has changed.
     void StateChanged();
+    // The list was emptied to show an item's links.
+    void ItemLoadStarted();
     // The last rows of an item have arrived.
     void LoadingFinished();
     // A row was double-clicked: its file should open.

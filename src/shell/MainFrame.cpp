@@ -495,10 +495,18 @@ void CMainFrame::AttachLinkList(CLinkListCtrl* list) {
             });
     // The search pages show what they find in the list, and never touch the tree.
     m_searchPanel->SetLinkList(list);
-    connect(m_searchPanel, &CSearchPanel::SearchDone, this, [this](int rows) {
-        statusBar()->showMessage(
-            rows == 1 ? QStringLiteral("1 link found")
-                      : QStringLiteral("%1 links found").arg(QLocale().toString(rows)));
+    // The count found is said until the list shows an item's links again.
+    auto found = std::make_shared<QString>();
+    connect(m_searchPanel, &CSearchPanel::SearchDone, this, [this, found](int rows) {
+        *found = rows == 1 ? QStringLiteral("1 link found")
+                           : QStringLiteral("%1 links found").arg(QLocale().toString(rows));
+        statusBar()->showMessage(*found);
+    });
+    connect(list, &CLinkListCtrl::ItemLoadStarted, this, [this, found] {
+        if (!found->isEmpty() && statusBar()->currentMessage() == *found) {
+            statusBar()->clearMessage();
+        }
+        found->clear();
     });
     connect(m_findPanel, &CFindPanel::ItemLinksWanted, list,
             [list](std::int32_t itemId) { list->LoadNodeLinks(itemId, -1); });

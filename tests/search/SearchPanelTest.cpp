@@ -97,6 +97,11 @@ private slots:
         QCOMPARE(frame.m_pLinkList->RowCount(), 0);
         QCOMPARE(Entries(panel->KeyBox()), QStringList({"net"}));
         QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("0 links found"));
+
+        // The count goes once the list shows an item's links again.
+        frame.m_pClassTree->setCurrentItem(frame.m_pClassTree->topLevelItem(0)->child(0));
+        QTRY_COMPARE(Titles(frame.m_pLinkList).size(), 6);
+        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("For Help, press F1"));
     }
 
     void titleSearchesByPartOrWholeWithWildcardsAndAnyCase() {

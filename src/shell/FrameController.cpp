@@ -20,16 +20,10 @@ constexpr int kBookmarkTab = 3;
 CFrameController::CFrameController(CCommandRegistry& registry, CMainFrame& frame,
                                    IDesktopShell& shell, std::string filesFolder, QObject* parent)
     : QObject(parent), m_frame(frame), m_shell(shell), m_filesFolder(std::move(filesFolder)) {
-    // The page shown takes the keyboard, so that what is typed next goes to it (the
-    // search page's title box, the bookmark list); a hidden bar stays hidden.
-    const auto showPage = [this](int page) {
-        m_frame.Tabs()->SetActivePage(page);
-        if (m_frame.Workspace()->isVisible()) {
-            m_frame.Tabs()->currentWidget()->setFocus(Qt::ShortcutFocusReason);
-        }
-    };
-    registry.SetHandler(ID_FILE_SEARCH, {[showPage] { showPage(kSearchTab); }, {}, {}});
-    registry.SetHandler(ID_EDIT_BOOKMARK, {[showPage] { showPage(kBookmarkTab); }, {}, {}});
+    registry.SetHandler(ID_FILE_SEARCH,
+                        {[this] { m_frame.Tabs()->SetActivePage(kSearchTab); }, {}, {}});
+    registry.SetHandler(ID_EDIT_BOOKMARK,
+                        {[this] { m_frame.Tabs()->SetActivePage(kBookmarkTab); }, {}, {}});
 
     // A bar counts as shown when the window would show it: while the window itself is
     // hidden (in the notification area) its bars keep their check marks.

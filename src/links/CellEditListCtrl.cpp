@@ -7,6 +7,9 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <vector>
+
 CCellEditListCtrl::CCellEditListCtrl(QWidget* parent) : QTreeView(parent) {
     // Scrolling takes the focus first, which ends an edit under way.
     for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
@@ -35,16 +38,34 @@ void CCellEditListCtrl::mousePressEvent(QMouseEvent* event) {
 }
 
 void CCellEditListCtrl::keyPressEvent(QKeyEvent* event) {
-    const QModelIndex current = currentIndex();
     if (m_editMode && event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier &&
-        current.isValid() && model() != nullptr) {
-        int column = current.column();
-        for (int c = 0; !IsEditableColumn(column) && c < model()->columnCount(); ++c) {
-            column = c;
+        model() != nullptr && selectionModel() != nullptr) {
+        // The row the user sees marked: the current one when it is selected, else the first
+        // selected one (a load selects a row without making it current).
+        const QModelIndex current = currentIndex();
+        int row = -1;
+        if (current.isValid() && selectionModel()->isRowSelected(current.row(), QModelIndex())) {
+            row = current.row();
+        } else {
+            for (const QModelIndex& selected : selectionModel()->selectedRows()) {
+                row = row < 0 ? selected.row() : std::min(row, selected.row());
+            }
         }
-        if (IsEditableColumn(column) && EditCell(current.row(), column)) {
-            event->accept();
-            return;
+        // The current column when it can be edited, else the first that can.
+        std::vector<int> columns;
+        if (current.isValid() && IsEditableColumn(current.column())) {
+            columns.push_back(current.column());
+        }
+        for (int c = 0; c < model()->columnCount(); ++c) {
+            if (IsEditableColumn(c)) {
+                columns.push_back(c);
+            }
+        }
+        for (const int column : columns) {
+            if (row >= 0 && EditCell(row, column)) {
+                event->accept();
+                return;
+            }
         }
     }
     QTreeView::keyPressEvent(event);

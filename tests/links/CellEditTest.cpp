@@ -109,15 +109,27 @@ private slots:
         QCOMPARE(e.Cell(0, kTitle), QStringLiteral("alpha"));
     }
 
-    // F2 edits the current row from the keyboard: in its current column when that can be
-    // edited, else in the title; only in edit mode.
-    void f2EditsTheCurrentRow() {
+    // F2 edits the selected row from the keyboard (the current one when it is selected): in
+    // the current column when that can be edited, else in the title; only in edit mode.
+    void f2EditsTheSelectedRow() {
         Editing e;
         e.List()->setFocus();
-        e.List()->setCurrentIndex(e.List()->model()->index(2, CLinkListModel::kSize));
         QTest::keyClick(e.List(), Qt::Key_F2);
         QVERIFY(e.Edit() == nullptr);
         e.frame->Execute(ID_EDIT_LIST_INFO);
+        // Selected as a bookmark's jump selects it, the current row elsewhere.
+        e.List()->setCurrentIndex(e.List()->model()->index(0, kTitle));
+        e.List()->selectionModel()->select(e.List()->model()->index(3, 0),
+                                           QItemSelectionModel::ClearAndSelect |
+                                               QItemSelectionModel::Rows);
+        QTest::keyClick(e.List(), Qt::Key_F2);
+        QVERIFY(e.Edit() != nullptr);
+        QCOMPARE(e.Edit()->Row(), 3);
+        QCOMPARE(e.Edit()->Column(), kTitle);
+        QTest::keyClick(e.Edit(), Qt::Key_Escape);
+        e.Settle();
+        e.List()->setCurrentIndex(e.List()->model()->index(2, CLinkListModel::kSize));
+        QCOMPARE(e.List()->SelectedRows(), std::vector<int>{2});
         QTest::keyClick(e.List(), Qt::Key_F2);
         QVERIFY(e.Edit() != nullptr);
         QCOMPARE(e.Edit()->Row(), 2);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImageReader>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
@@ -44,9 +45,10 @@ public:
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
-        // The style marks only enabled entries as current; a greyed current entry gets a
-        // faint mark, so that the keyboard's place in the menu can be seen.
-        if (element == CE_MenuItem && (option->state & State_Selected) &&
+        // Fusion marks only enabled entries as current; a greyed current entry gets a faint
+        // mark, so that the keyboard's place in the menu can be seen.
+        const bool menu = qobject_cast<const QMenu*>(widget) != nullptr;
+        if (element == CE_MenuItem && menu && (option->state & State_Selected) &&
             !(option->state & State_Enabled)) {
             QColor mark = option->palette.color(QPalette::Active, QPalette::Highlight);
             mark.setAlpha(60);
@@ -54,9 +56,10 @@ public:
         }
         QProxyStyle::drawControl(element, option, painter, widget);
         // A checked entry with a picture shows the picture in a sunken frame only, which is
-        // hard to see: a check mark is drawn on the picture's lower right corner.
+        // hard to see: a check mark is drawn on the picture's lower right corner. Only in
+        // menus: a combo box's list draws its entries as menu entries too.
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-        if (element == CE_MenuItem && item != nullptr &&
+        if (element == CE_MenuItem && menu && item != nullptr &&
             item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked &&
             !item->icon.isNull()) {
             DrawCheckOnPicture(*item, painter, widget);

@@ -21,9 +21,8 @@ QString Shown(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-// Adds "for all" to a question when files remain after this one.
-// The check box that answers for the files still to come; text ends with "the next", and
-// the count of files follows.
+// Adds "for all" to a question when files remain after this one: a check box whose text
+// ends with "the next", followed by the count of files.
 QCheckBox* ForAllBox(QMessageBox& box, std::size_t remaining, const QString& text) {
     if (remaining == 0) {
         return nullptr;

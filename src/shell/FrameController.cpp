@@ -26,8 +26,11 @@ CFrameController::CFrameController(CCommandRegistry& registry, CMainFrame& frame
                         {[this] { m_frame.Tabs()->SetActivePage(kBookmarkTab); }, {}, {}});
 
     // A bar counts as shown when the window would show it: while the window itself is
-    // hidden (in the notification area) its bars keep their check marks.
-    const auto shown = [this](QWidget* bar) { return !bar->isHidden(); };
+    // hidden (in the notification area) its bars keep their check marks, floating ones
+    // included, which are hidden with it.
+    const auto shown = [this](QWidget* bar) {
+        return !bar->isHidden() || m_frame.IsHiddenWithFrame(bar);
+    };
     registry.SetHandler(ID_VIEW_WORKSPACE, {[this] {
                                                 QDockWidget* bar = m_frame.Workspace();
                                                 bar->setVisible(bar->isHidden());

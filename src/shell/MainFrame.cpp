@@ -621,6 +621,11 @@ void CMainFrame::setVisible(bool visible) {
     }
 }
 
+bool CMainFrame::IsHiddenWithFrame(const QWidget* bar) const {
+    return std::any_of(m_barsHiddenWithFrame.begin(), m_barsHiddenWithFrame.end(),
+                       [bar](const QPointer<QWidget>& hidden) { return hidden == bar; });
+}
+
 void CMainFrame::HideFloatingBars() {
     std::vector<QWidget*> floating;
     for (QDockWidget* bar : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {

@@ -110,6 +110,8 @@ public:
     QLabel* LockPane(int index) const { return m_lockPanes[index]; }
     // Floating bars go and come back with the window.
     void setVisible(bool visible) override;
+    // Whether a floating bar is hidden only because the window is.
+    bool IsHiddenWithFrame(const QWidget* bar) const;
 
     void SetWebpage(const QString& address);
 

@@ -298,6 +298,9 @@ private slots:
             QVERIFY(FakeHotKey(*f.platform).Press());
             QVERIFY(!frame.isVisible());
             QVERIFY(!bar->isVisible());
+            // It still counts as shown: the window would show it.
+            frame.UpdateCommandUi();
+            QVERIFY(frame.Action(ID_VIEW_WORKSPACE)->isChecked());
             QVERIFY(FakeHotKey(*f.platform).Press());
             QVERIFY(frame.isVisible());
             QVERIFY(bar->isVisible());
@@ -309,7 +312,7 @@ private slots:
         CMainFrame& again = f.Open();
         QVERIFY(again.Workspace()->isFloating());
         QVERIFY(again.Workspace()->isVisible());
-        // A start that stays hidden keeps the floating bar hidden too.
+        // Hiding the window the way a start that stays hidden does hides the bar too.
         again.hide();
         QVERIFY(!again.Workspace()->isVisible());
     }

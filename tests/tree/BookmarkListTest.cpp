@@ -133,7 +133,7 @@ private slots:
         // drawn in another colour than the row's inside.
         const QRect cell = list->visualItemRect(list->topLevelItem(1));
         const QImage shot = list->viewport()->grab().toImage();
-        const QRgb inside = shot.pixel(cell.center().x(), cell.center().y());
+        const QRgb inside = shot.pixel(cell.right() - 3, cell.center().y()); // past the text
         QVERIFY(shot.pixel(cell.center().x(), cell.bottom()) != inside);
         QVERIFY(shot.pixel(cell.right(), cell.center().y()) != inside);
     }

@@ -8,7 +8,7 @@
 #include <optional>
 
 // A report list whose cells can be edited in place: with edit mode on, a click on an
-// editable column starts an editor over the cell, and so does F2 on the current row (in
+// editable column starts an editor over the cell, and so does F2 on the selected row (in
 // the current column when it is editable, else in the first editable one). Subclasses
 // store what was typed.
 class CCellEditListCtrl : public QTreeView {

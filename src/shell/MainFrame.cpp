@@ -628,13 +628,12 @@ bool CMainFrame::IsHiddenWithFrame(const QWidget* bar) const {
 
 void CMainFrame::HideFloatingBars() {
     std::vector<QWidget*> floating;
-    for (QDockWidget* bar : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (bar->isFloating() && bar->isVisible()) {
-            floating.push_back(bar);
-        }
-    }
-    for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
-        if (bar->isFloating() && bar->isVisible()) {
+    for (QWidget* bar : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const auto* dock = qobject_cast<const QDockWidget*>(bar);
+        const auto* tools = qobject_cast<const QToolBar*>(bar);
+        if (((dock != nullptr && dock->isFloating()) ||
+             (tools != nullptr && tools->isFloating())) &&
+            bar->isVisible()) {
             floating.push_back(bar);
         }
     }
